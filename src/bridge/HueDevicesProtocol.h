@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DataTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+#include <optional>
+#include <variant>
+
+// Errors of the light fetch; also the transport failure and empty reply of every fetch.
+enum class BridgeError { connectionFailed, invalidData, noDevices };
+
+using LightsResult = std::variant<QList<HueLight>, BridgeError>;
+
+class HueDevicesProtocol
+{
+public:
+    virtual ~HueDevicesProtocol() = default;
+    // Issues the GET and returns; withData runs later, once, on the GUI thread.
+    virtual void fetch(std::function<void(const LightsResult &)> withData) = 0;
+};
+
+class HueCommunicationLights final : public HueDevicesProtocol
+{
+public:
+    HueCommunicationLights(QString bridgeIp, QString apiKey);
+    void fetch(std::function<void(const LightsResult &)> withData) override;
+
+    // Lenient decode and mapping of a lights reply; no value when the reply is not an
+    // object of objects.
+    static std::optional<QList<HueLight>> decode(const QByteArray &json, const QString &bridgeIP,
+                                                 const QString &apiKey);
+
+    QString bridgeIP;
+    QString apiKey;
+};

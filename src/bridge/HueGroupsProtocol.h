@@ -1,0 +1,28 @@
+#pragma once
+
+#include "HueDevicesProtocol.h"
+
+enum class BridgeDataType_Groups_Error { connectionFailed, invalidData, noGroups };
+
+using GroupsResult = std::variant<QList<HueGroup>, BridgeError, BridgeDataType_Groups_Error>;
+
+class HueGroupsProtocol
+{
+public:
+    virtual ~HueGroupsProtocol() = default;
+    virtual void fetch(std::function<void(const GroupsResult &)> withData) = 0;
+};
+
+class HueCommunicationGroups final : public HueGroupsProtocol
+{
+public:
+    HueCommunicationGroups(QString bridgeIp, QString apiKey);
+    void fetch(std::function<void(const GroupsResult &)> withData) override;
+
+    // Rooms and zones only, sorted by name (locale-aware, case-insensitive, stable).
+    static std::optional<QList<HueGroup>> decode(const QByteArray &json, const QString &bridgeIP,
+                                                 const QString &apiKey);
+
+    QString bridgeIP;
+    QString apiKey;
+};
