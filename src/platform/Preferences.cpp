@@ -160,3 +160,10 @@ void Preferences::remove(const QString &key)
     m_values.remove(key);
     save();
 }
+
+void Preferences::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_values = {};
+    save();
+}

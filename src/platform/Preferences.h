@@ -38,6 +38,8 @@ public:
     void setInteger(const QString &key, qint64 value);
     void setBoolean(const QString &key, bool value);
     void remove(const QString &key);
+    // Removes every key (tests start from a clean slate).
+    void clear();
 
     // Re-reads the file (tests, and callers that know another process wrote it).
     void reload();

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "DataTypes.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class AppSettings;
+class Clock;
+class CredentialStore;
+class Preferences;
+class QTimer;
+class ShortcutRegistry;
+
+// The application controller's core: shared state, the write queue and its sender, the
+// connection to the bridge and the state poller, the hotkey actions, sleep and wake. The
+// tray, panel and windows (AppShell, in the UI layer) sit on top of it.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+public:
+    AppDelegate(Preferences &prefs, CredentialStore &credentials, const Clock &clock,
+                QObject *parent = nullptr);
+    ~AppDelegate() override;
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+    // Start-up pieces, called by the shell in start-up order.
+    void createSettings();   // the one AppSettings with its initial values
+    void loadPreferences();  // stored preferences into settings
+    void launchConnect();    // stored address, or discovery first; returns at once
+
+    AppSettings *settings = nullptr;
+
+    // Write path.
+    void addActionItem(const ActionQueueItem &item);
+    void ensureQueueProcessorIsRunning();
+    void processActionQueue();
+    void actionQueueProcessorTick(); // one tick of the sender (the timer calls it)
+    QTimer *actionQueueProcessor() const; // null while the sender is stopped
+
+    // Read path.
+    static QList<HueLight> mergeOrderedLightListWithNewLightList(const QList<HueLight> &existingList,
+                                                                 const QList<HueLight> &newList);
+    qsizetype getGroupIndex(const HueGroup &group) const;
+    qsizetype getLampIndex(const HueLight &lamp) const;
+    void fetchLights();
+    void fetchGroups();
+    void fetchScenes();
+    void fetchBridgeAccess(const QString &hueIP);
+    void ensureBridgeStateRefresherIsRunning();
+    void bridgeStateRefresherTick(); // one tick of the poller (the timer calls it)
+    QTimer *bridgeStateRefresher() const; // null while the poller is stopped
+    void connectToBridge(const QString &hueIP);
+    void disconnectBridge();
+
+    // Hotkeys.
+    void registerKeyboardHotkeys(ShortcutRegistry &registry);
+    void performHotkeyAction(const QString &name); // runs the action (GUI thread)
+
+    // System sleep, wake and quit.
+    void onWakeNote();
+    void onSleepNote();
+    void applicationWillTerminate();
+
+    Preferences &preferences() const { return m_prefs; }
+    CredentialStore &credentials() const { return m_credentials; }
+    const Clock &clock() const { return m_clock; }
+
+    // Discovery used by the launch connect (tests replace it; it must never reach a real
+    // network from a test).
+    void setBridgeDetector(std::function<QString()> detector);
+
+private:
+    void allGroups(const std::function<void(qsizetype)> &step);
+
+    Preferences &m_prefs;
+    CredentialStore &m_credentials;
+    const Clock &m_clock;
+    QTimer *m_actionQueueProcessor = nullptr;
+    QTimer *m_bridgeStateRefresher = nullptr;
+    std::function<QString()> m_detector;
+};
+
+// The process-wide application controller (set by main, or by a test).
+extern AppDelegate *delegate;

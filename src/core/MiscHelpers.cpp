@@ -1,0 +1,88 @@
+#include "MiscHelpers.h"
+
+#include "LanterlyConfig.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QThreadPool>
+
+void BG(std::function<void()> fn)
+{
+    QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+void UI(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+namespace {
+QMutex scriptsDirMutex;
+QString scriptsDirOverride;
+} // namespace
+
+void setScriptsDirectoryForTesting(const QString &dir)
+{
+    QMutexLocker lock(&scriptsDirMutex);
+    scriptsDirOverride = dir;
+}
+
+QString scriptsDirectory()
+{
+    {
+        QMutexLocker lock(&scriptsDirMutex);
+        if (!scriptsDirOverride.isEmpty())
+            return scriptsDirOverride;
+    }
+    // Installed next to the data of the application; a build tree keeps them beside the
+    // executable's source resources.
+    const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation,
+                                                     QStringLiteral("scripts"),
+                                                     QStandardPaths::LocateDirectory);
+    if (!installed.isEmpty())
+        return installed;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
+}
+
+QString run_script(const QString &script, const QStringList &args)
+{
+    QTextStream out(stdout);
+    const QString rule(39, QLatin1Char('-'));
+    out << rule << Qt::endl
+        << "-----DEPRECATED USE OF RUN_SCRIPT: " << script << Qt::endl
+        << rule << Qt::endl;
+
+    const QString path = scriptsDirectory() + QLatin1Char('/') + script + QStringLiteral(".rb");
+    if (!QFileInfo(path).isFile())
+        return {};
+
+    QProcess process;
+    process.setProgram(QStringLiteral("/usr/bin/env"));
+    process.setArguments(QStringList{QStringLiteral("ruby"), path} + args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return {};
+    // Drain the pipe while the script runs: a script that writes more than the pipe holds
+    // would otherwise block forever.
+    QByteArray output;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        output += process.readAllStandardOutput();
+    }
+    output += process.readAllStandardOutput();
+    return QString::fromUtf8(output);
+}
+
+std::optional<QString> releaseVersionNumber()
+{
+    const QString version = QStringLiteral(LANTERLY_VERSION);
+    if (version.isEmpty())
+        return std::nullopt;
+    return version;
+}

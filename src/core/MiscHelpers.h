@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Runs fn on the global thread pool; returns at once.
+void BG(std::function<void()> fn);
+
+// Runs fn on the GUI thread after the work running now has finished; never in place, not even
+// when called on the GUI thread.
+void UI(std::function<void()> fn);
+
+// Runs the script resource "<script>.rb" with "/usr/bin/env ruby <path> <args...>" and returns
+// its standard output (UTF-8). "" when the script or the interpreter is missing. Blocks: call
+// it through BG only.
+QString run_script(const QString &script, const QStringList &args = {});
+
+// Directory that holds the application's script resources (overridable for tests).
+QString scriptsDirectory();
+void setScriptsDirectoryForTesting(const QString &dir);
+
+// The application's release version (from the build), e.g. "1.0.0".
+std::optional<QString> releaseVersionNumber();

@@ -1,0 +1,147 @@
+#include "RequestBuilders.h"
+
+#include "AppDelegate.h"
+#include "AppSettings.h"
+#include "Clock.h"
+
+#include <limits>
+
+namespace {
+
+QString lightEndpoint(const HueLight &lamp)
+{
+    return QStringLiteral("api/") + lamp.hue_key + QStringLiteral("/lights/") + lamp.lamp_id
+           + QStringLiteral("/state");
+}
+
+QString groupEndpoint(const HueGroup &group)
+{
+    return QStringLiteral("api/") + group.hue_key + QStringLiteral("/groups/") + group.group_id
+           + QStringLiteral("/action");
+}
+
+void queue(const QString &endpoint, const QString &body, bool light, bool group,
+           const QString &itemId, const QString &property)
+{
+    ActionQueueItem item;
+    item.endpoint = endpoint;
+    item.body = body;
+    item.issued_at = delegate->clock().now();
+    item.is_light_update = light;
+    item.is_group_update = group;
+    item.item_id = itemId;
+    item.property = property;
+    delegate->addActionItem(item);
+}
+
+void queueLight(const HueLight &lamp, const QString &body, const QString &property)
+{
+    queue(lightEndpoint(lamp), body, true, false, lamp.lamp_id, property);
+}
+
+void queueGroup(const HueGroup &group, const QString &body, const QString &property)
+{
+    queue(groupEndpoint(group), body, false, true, group.group_id, property);
+}
+
+} // namespace
+
+qint64 clampedBrightnessStep(qint64 current, qint64 step)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(current, step, &sum))
+        return step > 0 ? 255 : 0;
+    return std::min<qint64>(std::max<qint64>(sum, 0), 255);
+}
+
+void setLampOn(const HueLight &lamp, bool on)
+{
+    queueLight(lamp, encodeBody(HueLampOnOffUpdate{on}), QStringLiteral("on"));
+}
+
+void setLampBrightness(const HueLight &lamp, qint64 brightness)
+{
+    const bool on = brightness > 4;
+    const qsizetype i = delegate->getLampIndex(lamp);
+    if (i != -1)
+        delegate->settings->modifyLights([&](QList<HueLight> &lights) { lights[i].is_on = on; });
+    queueLight(lamp, encodeBody(HueLampBrightnessUpdate{brightness, on, 2}),
+               QStringLiteral("brightness"));
+}
+
+void setLampHue(const HueLight &lamp, qint64 hue)
+{
+    queueLight(lamp, encodeBody(HueLampHueSatUpdate{hue, lamp.saturation, true, 2}),
+               QStringLiteral("hue"));
+}
+
+void setLampTemperature(const HueLight &lamp, qint64 temperature)
+{
+    queueLight(lamp, encodeBody(HueLampTemperatureUpdate{temperature, true, 2}),
+               QStringLiteral("ct"));
+}
+
+void setGroupOn(const HueGroup &group, bool on)
+{
+    queueGroup(group, encodeBody(HueGroupStateUpdate{on}), QStringLiteral("on"));
+}
+
+void setGroupBrightness(const HueGroup &group, qint64 brightness)
+{
+    const bool on = brightness > 4;
+    const qsizetype i = delegate->getGroupIndex(group);
+    if (i != -1)
+        delegate->settings->modifyGroups([&](QList<HueGroup> &groups) { groups[i].is_on = on; });
+    queueGroup(group, encodeBody(HueGroupBrightnessUpdate{brightness, on, 2}),
+               QStringLiteral("brightness"));
+}
+
+void groupBrightnessIncrease(const HueGroup &group, qint64 brightness)
+{
+    bool on = true;
+    const qsizetype i = delegate->getGroupIndex(group);
+    if (i != -1) {
+        delegate->settings->modifyGroups([&](QList<HueGroup> &groups) {
+            const qint64 updated = clampedBrightnessStep(groups[i].brightness, brightness);
+            on = updated > 4;
+            groups[i].brightness = updated;
+            groups[i].is_on = on;
+        });
+    }
+    // The bridge applies the step to its own brightness; the next poll brings it back.
+    queueGroup(group, encodeBody(HueGroupBrightnessIncrease{brightness, 1, on}),
+               QStringLiteral("brightness_increase"));
+}
+
+void setGroupHue(const HueGroup &group, qint64 hue)
+{
+    queueGroup(group, encodeBody(HueGroupHueUpdate{hue, group.saturation, true, 2}),
+               QStringLiteral("hue"));
+}
+
+void setGroupTemperature(const HueGroup &group, qint64 temperature)
+{
+    queueGroup(group, encodeBody(HueGroupTemperatureUpdate{temperature, true, 2}),
+               QStringLiteral("ct"));
+}
+
+void recallScene(const QString &sceneId)
+{
+    const QString key = delegate->settings->hueKey();
+    queue(QStringLiteral("api/") + key + QStringLiteral("/groups/0/action"),
+          encodeBody(HueSceneRecall{sceneId}), false, false, sceneId, QStringLiteral("scene"));
+}
+
+void autoOffInMinutes(qint64 minutes)
+{
+    const QString key = delegate->settings->hueKey();
+    const QString address = QStringLiteral("/api/") + key + QStringLiteral("/groups/0/action");
+    const QString timer = QStringLiteral("PT%1:%2:00")
+                              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    const HueScheduleOffMinutes body{
+        HueScheduleCommand{address, QStringLiteral("PUT"), HueScheduleCommandOn{false}}, true, timer,
+        true};
+    queue(QStringLiteral("api/") + key + QStringLiteral("/schedules"), encodeBody(body), false,
+          false, QString(), QStringLiteral("schedule"));
+}
