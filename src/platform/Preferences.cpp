@@ -18,7 +18,8 @@ Preferences &Preferences::standard()
     return instance;
 }
 
-Preferences::Preferences(QString filePath) : m_path(std::move(filePath))
+Preferences::Preferences(QString filePath)
+    : m_path(std::move(filePath))
 {
     load();
 }
@@ -41,19 +42,23 @@ void Preferences::load()
     file.close();
     if (data.trimmed().isEmpty())
         return;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
         m_values = doc.object();
         return;
     }
     // Keep the damaged file for the user instead of overwriting it with the next change.
-    const QString aside = m_path + ".corrupt-"
-                          + QDateTime::currentDateTimeUtc().toString("yyyyMMddTHHmmss");
+    const QString stem
+        = m_path + ".corrupt-" + QDateTime::currentDateTimeUtc().toString("yyyyMMddTHHmmss");
+    QString aside = stem;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = stem + "-" + QString::number(n);
     QFile::rename(m_path, aside);
     QTextStream(stdout) << "Preferences: " << m_path << " could not be read ("
-                        << (error.error == QJsonParseError::NoError ? QStringLiteral("not an object")
-                                                                    : error.errorString())
+                        << (error.error == QJsonParseError::NoError
+                                   ? QStringLiteral("not an object")
+                                   : error.errorString())
                         << "); starting with defaults, the old file is kept as " << aside
                         << Qt::endl;
 }
@@ -96,6 +101,9 @@ qint64 Preferences::integer(const QString &key) const
     if (v.isBool())
         return v.toBool() ? 1 : 0;
     if (v.isDouble()) {
+        // Whole numbers are kept as 64-bit integers; going through double would round them.
+        if (v.toVariant().userType() == QMetaType::LongLong)
+            return v.toInteger();
         const double d = v.toDouble();
         if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
             return 0;

@@ -1,0 +1,346 @@
+#include "Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Collects what is written to the process's standard output while it lives.
+class StdoutCapture
+{
+public:
+    explicit StdoutCapture(const QString &path)
+        : m_path(path)
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        FILE *f = std::fopen(QFile::encodeName(path).constData(), "w");
+        ::dup2(::fileno(f), STDOUT_FILENO);
+        std::fclose(f);
+    }
+    ~StdoutCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QString m_path;
+    int m_saved = -1;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QStringList asideFiles(const QString &dir)
+{
+    return QDir(dir).entryList({"preferences.json.corrupt-*"}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void lookups_data();
+    void lookups();
+    void persistsAcrossInstances();
+    void createsMissingDirectories();
+    void writeReplacesTheFileInOnePiece();
+    void leftoverTempFileIsHarmless();
+    void removeDeletesTheKeyOnDisk();
+    void corruptFile_data();
+    void corruptFile();
+    void corruptFileAsideNameAlreadyTaken();
+    void emptyFileIsReadAsEmptyQuietly();
+
+private:
+    QString prefsPath() const { return m_dir->filePath("preferences.json"); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPreferences::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+// One row per stored JSON value; each look-up's answer as callers rely on it. The values are
+// written as a file so that the table also covers what another version may have stored.
+void TestPreferences::lookups_data()
+{
+    QTest::addColumn<QByteArray>("json"); // the value stored under "k"
+    QTest::addColumn<bool>("hasString");
+    QTest::addColumn<QString>("string");
+    QTest::addColumn<qint64>("integer");
+    QTest::addColumn<bool>("boolean");
+    QTest::addColumn<int>("storedBoolean"); // -1 absent, 0 false, 1 true
+
+    QTest::newRow("absent") << QByteArray() << false << QString() << qint64(0) << false << -1;
+    QTest::newRow("text") << QByteArray("\"192.168.1.2\"") << true << "192.168.1.2" << qint64(0)
+                          << false << -1;
+    QTest::newRow("empty text") << QByteArray("\"\"") << true << "" << qint64(0) << false << -1;
+    QTest::newRow("numeric text") << QByteArray("\" 42 \"") << true << " 42 " << qint64(42) << false
+                                  << -1;
+    QTest::newRow("text 1") << QByteArray("\"1\"") << true << "1" << qint64(1) << true << -1;
+    QTest::newRow("text YES") << QByteArray("\"YES\"") << true << "YES" << qint64(0) << true << -1;
+    QTest::newRow("text true") << QByteArray("\"True\"") << true << "True" << qint64(0) << true
+                               << -1;
+    QTest::newRow("text false") << QByteArray("\"false\"") << true << "false" << qint64(0) << false
+                                << -1;
+    QTest::newRow("integer") << QByteArray("42") << false << QString() << qint64(42) << true << -1;
+    QTest::newRow("zero") << QByteArray("0") << false << QString() << qint64(0) << false << -1;
+    QTest::newRow("negative") << QByteArray("-7") << false << QString() << qint64(-7) << true << -1;
+    QTest::newRow("fraction truncates")
+        << QByteArray("2.9") << false << QString() << qint64(2) << true << -1;
+    QTest::newRow("negative fraction")
+        << QByteArray("-2.9") << false << QString() << qint64(-2) << true << -1;
+    QTest::newRow("beyond 2^53 exact") << QByteArray("9007199254740993") << false << QString()
+                                       << qint64(9007199254740993LL) << true << -1;
+    QTest::newRow("largest integer") << QByteArray("9223372036854775807") << false << QString()
+                                     << std::numeric_limits<qint64>::max() << true << -1;
+    QTest::newRow("huge number") << QByteArray("1e300") << false << QString() << qint64(0) << true
+                                 << -1;
+    QTest::newRow("bool true") << QByteArray("true") << false << QString() << qint64(1) << true
+                               << 1;
+    QTest::newRow("bool false") << QByteArray("false") << false << QString() << qint64(0) << false
+                                << 0;
+    QTest::newRow("null") << QByteArray("null") << false << QString() << qint64(0) << false << -1;
+    QTest::newRow("array") << QByteArray("[1]") << false << QString() << qint64(0) << false << -1;
+    QTest::newRow("object") << QByteArray("{\"a\":1}") << false << QString() << qint64(0) << false
+                            << -1;
+}
+
+void TestPreferences::lookups()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, hasString);
+    QFETCH(QString, string);
+    QFETCH(qint64, integer);
+    QFETCH(bool, boolean);
+    QFETCH(int, storedBoolean);
+
+    writeAll(prefsPath(), json.isNull() ? QByteArray("{}") : "{\"k\": " + json + "}");
+    Preferences prefs(prefsPath());
+
+    QCOMPARE(prefs.contains("k"), !json.isNull());
+    QCOMPARE(prefs.string("k").has_value(), hasString);
+    if (hasString)
+        QCOMPARE(*prefs.string("k"), string);
+    QCOMPARE(prefs.integer("k"), integer);
+    QCOMPARE(prefs.boolean("k"), boolean);
+    const std::optional<bool> stored = prefs.storedBoolean("k");
+    QCOMPARE(stored.has_value() ? int(*stored) : -1, storedBoolean);
+}
+
+void TestPreferences::persistsAcrossInstances()
+{
+    {
+        Preferences prefs(prefsPath());
+        prefs.setString("bridgeIP", "10.0.0.2");
+        prefs.setInteger("keyIncrement", 25);
+        prefs.setInteger("big", std::numeric_limits<qint64>::min());
+        prefs.setBoolean("showZones", true);
+        prefs.setBoolean("showScenes", false);
+        prefs.setString("gone", "x");
+        prefs.remove("gone");
+        prefs.setString("appIcon", "Icon_Lamp1");
+        prefs.setInteger("appIcon", 3); // a later write of another type replaces the value
+    }
+    Preferences again(prefsPath());
+    QCOMPARE(again.string("bridgeIP"), std::optional<QString>("10.0.0.2"));
+    QCOMPARE(again.integer("keyIncrement"), 25);
+    QCOMPARE(again.integer("big"), std::numeric_limits<qint64>::min());
+    QCOMPARE(again.storedBoolean("showZones"), std::optional<bool>(true));
+    QCOMPARE(again.storedBoolean("showScenes"), std::optional<bool>(false));
+    QVERIFY(!again.contains("gone"));
+    QVERIFY(!again.string("appIcon").has_value());
+    QCOMPARE(again.integer("appIcon"), 3);
+
+    // reload() picks up what another instance wrote meanwhile.
+    Preferences writer(prefsPath());
+    writer.setString("bridgeIP", "10.0.0.3");
+    QCOMPARE(again.string("bridgeIP"), std::optional<QString>("10.0.0.2"));
+    again.reload();
+    QCOMPARE(again.string("bridgeIP"), std::optional<QString>("10.0.0.3"));
+}
+
+void TestPreferences::createsMissingDirectories()
+{
+    const QString path = m_dir->filePath("a/b/preferences.json");
+    Preferences prefs(path);
+    QVERIFY(!prefs.contains("x"));
+    prefs.setBoolean("x", true);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(Preferences(path).storedBoolean("x"), std::optional<bool>(true));
+}
+
+// A write never changes the existing file in place: it is replaced as a whole, so a reader
+// (or a crash) sees either the old complete file or the new complete one. A reader holding
+// the old file open still reads the complete old content after the write.
+void TestPreferences::writeReplacesTheFileInOnePiece()
+{
+    Preferences prefs(prefsPath());
+    prefs.setString("bridgeIP", "10.0.0.2");
+    const QByteArray before = readAll(prefsPath());
+
+    QFile oldFile(prefsPath());
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+
+    for (int i = 0; i < 50; ++i) {
+        prefs.setString("padding" + QString::number(i), QString(200, QChar('x' + i % 3)));
+        QJsonParseError error {};
+        const QJsonDocument doc = QJsonDocument::fromJson(readAll(prefsPath()), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object().size(), i + 2);
+    }
+    QCOMPARE(oldFile.readAll(), before);
+
+    // Nothing but the file itself is left behind in the directory.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList {"preferences.json"});
+}
+
+// A temporary file left over from an interrupted write is never read and never in the way.
+void TestPreferences::leftoverTempFileIsHarmless()
+{
+    {
+        Preferences prefs(prefsPath());
+        prefs.setString("bridgeIP", "10.0.0.2");
+    }
+    const QStringList leftovers {
+        "preferences.json.Ab12Cd", ".preferences.json.tmp", "preferences.json~"};
+    for (const QString &name : leftovers)
+        writeAll(m_dir->filePath(name), "{\"bridgeIP\": \"half-writ");
+
+    Preferences prefs(prefsPath());
+    QCOMPARE(prefs.string("bridgeIP"), std::optional<QString>("10.0.0.2"));
+    prefs.setString("bridgeIP", "10.0.0.4");
+    QCOMPARE(Preferences(prefsPath()).string("bridgeIP"), std::optional<QString>("10.0.0.4"));
+    QVERIFY(asideFiles(m_dir->path()).isEmpty());
+}
+
+void TestPreferences::removeDeletesTheKeyOnDisk()
+{
+    Preferences prefs(prefsPath());
+    prefs.setString("bridgeUser", "legacy-value");
+    prefs.setString("bridgeIP", "10.0.0.2");
+    prefs.remove("bridgeUser");
+    prefs.remove("never-stored");
+    const QByteArray onDisk = readAll(prefsPath());
+    QVERIFY(!onDisk.contains("bridgeUser"));
+    QVERIFY(!onDisk.contains("legacy-value"));
+    QVERIFY(onDisk.contains("10.0.0.2"));
+}
+
+void TestPreferences::corruptFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("truncated") << QByteArray("{\"bridgeIP\": \"10.0.0.2\", \"show");
+    QTest::newRow("not json") << QByteArray("\x00\x01garbage", 9);
+    QTest::newRow("array") << QByteArray("[\"bridgeIP\"]");
+    QTest::newRow("text") << QByteArray("\"bridgeIP\"");
+}
+
+// A damaged file reads as empty, is reported once, and survives untouched beside the new one.
+void TestPreferences::corruptFile()
+{
+    QFETCH(QByteArray, content);
+    writeAll(prefsPath(), content);
+
+    StdoutCapture capture(m_dir->filePath("stdout.txt"));
+    {
+        Preferences prefs(prefsPath());
+        QVERIFY(!prefs.contains("bridgeIP"));
+        prefs.setString("appIcon", "Icon_Lamp2");
+        prefs.reload();
+        QCOMPARE(prefs.string("appIcon"), std::optional<QString>("Icon_Lamp2"));
+        Preferences second(prefsPath());
+        QCOMPARE(second.string("appIcon"), std::optional<QString>("Icon_Lamp2"));
+    }
+    const QString out = capture.text();
+    QCOMPARE(out.count("could not be read"), 1);
+    QVERIFY2(out.contains(prefsPath()), qPrintable(out));
+
+    const QStringList aside = asideFiles(m_dir->path());
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(out.contains(aside.first()));
+    QCOMPARE(readAll(m_dir->filePath(aside.first())), content);
+}
+
+// A file already occupying the name a damaged file would be moved to is kept as well.
+void TestPreferences::corruptFileAsideNameAlreadyTaken()
+{
+    // Occupy the names for the next few seconds, covering the moment of the load.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList occupied;
+    for (int s = -1; s < 10; ++s) {
+        const QString name
+            = "preferences.json.corrupt-" + now.addSecs(s).toString("yyyyMMddTHHmmss");
+        writeAll(m_dir->filePath(name), "earlier damage");
+        occupied << name;
+    }
+    writeAll(prefsPath(), "{broken");
+
+    StdoutCapture capture(m_dir->filePath("stdout.txt"));
+    {
+        Preferences prefs(prefsPath());
+        QVERIFY(!prefs.contains("broken"));
+        prefs.setBoolean("showZones", true);
+    }
+    capture.text();
+
+    for (const QString &name : occupied)
+        QCOMPARE(readAll(m_dir->filePath(name)), QByteArray("earlier damage"));
+    const QStringList aside = asideFiles(m_dir->path());
+    QCOMPARE(aside.size(), occupied.size() + 1);
+    int found = 0;
+    for (const QString &name : aside)
+        found += readAll(m_dir->filePath(name)) == "{broken";
+    QCOMPARE(found, 1);
+}
+
+void TestPreferences::emptyFileIsReadAsEmptyQuietly()
+{
+    writeAll(prefsPath(), " \n");
+    StdoutCapture capture(m_dir->filePath("stdout.txt"));
+    Preferences prefs(prefsPath());
+    QVERIFY(!prefs.contains("bridgeIP"));
+    QCOMPARE(capture.text(), QString());
+    QVERIFY(asideFiles(m_dir->path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"
