@@ -1,0 +1,367 @@
+#include "FixtureBridge.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Our own minimal configuration, so that the system's openssl.cnf cannot add extensions.
+const char *const OpensslConfig = R"([req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = unused
+[ca_ext]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+[leaf_ext]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+)";
+
+bool runOpenssl(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning().noquote() << "openssl" << args.join(' ') << "failed:" << p.readAll();
+        return false;
+    }
+    return true;
+}
+
+// A new P-256 key and a certificate for it; self-signed unless an issuer is given.
+bool makeCertificate(const QString &dir, const QString &name, const QString &subject,
+    const QString &extensions, const QString &issuer = {})
+{
+    QStringList args {"req", "-x509", "-new", "-newkey", "ec", "-pkeyopt",
+        "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", name + ".key", "-out", name + ".pem",
+        "-subj", subject, "-days", "3", "-config", "openssl.cnf", "-extensions", extensions};
+    if (!issuer.isEmpty())
+        args << "-CA" << issuer + ".pem"
+             << "-CAkey" << issuer + ".key";
+    return runOpenssl(dir, args);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TestCertificates generate()
+{
+    TestCertificates out;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return out;
+    const QString d = dir.path();
+    {
+        QFile cfg(d + "/openssl.cnf");
+        if (!cfg.open(QIODevice::WriteOnly) || cfg.write(OpensslConfig) < 0)
+            return out;
+    }
+    const QString bridgeSubject = "/CN=" + TestCertificates::bridgeId();
+    const bool ok = makeCertificate(d, "ca", "/O=Lanterly Tests/CN=Lanterly Test Root", "ca_ext")
+        && makeCertificate(d, "bridge", bridgeSubject, "leaf_ext", "ca")
+        && makeCertificate(d, "selfsigned", bridgeSubject, "leaf_ext")
+        && makeCertificate(d, "foreignca", "/O=Someone Else/CN=Other Root", "ca_ext")
+        && makeCertificate(d, "foreignbridge", bridgeSubject, "leaf_ext", "foreignca");
+    if (!ok)
+        return out;
+    auto cert = [&](const QString &n) { return QSslCertificate(readFile(d + "/" + n + ".pem")); };
+    auto key = [&](const QString &n) {
+        return QSslKey(readFile(d + "/" + n + ".key"), QSsl::Ec, QSsl::Pem);
+    };
+    out.ca = cert("ca");
+    out.bridge = cert("bridge");
+    out.bridgeKey = key("bridge");
+    out.selfSigned = cert("selfsigned");
+    out.selfSignedKey = key("selfsigned");
+    out.foreignCa = cert("foreignca");
+    out.foreignBridge = cert("foreignbridge");
+    out.foreignBridgeKey = key("foreignbridge");
+    return out;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 205:
+        return "Reset Content";
+    case 301:
+        return "Moved Permanently";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+const TestCertificates &TestCertificates::get()
+{
+    static const TestCertificates certificates = generate();
+    return certificates;
+}
+
+QByteArray FixtureBridge::Request::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool FixtureBridge::Request::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+struct FixtureBridge::Connection
+{
+    int id = 0;
+    QByteArray buffer;
+    bool busy = false; // a reply is still due: later requests wait (no pipelining)
+    bool dead = false; // a "never reply" request: nothing more is answered
+};
+
+FixtureBridge::FixtureBridge(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FixtureBridge::~FixtureBridge()
+{
+    stop();
+}
+
+bool FixtureBridge::start(Presenting presenting)
+{
+    stop();
+    const TestCertificates &c = TestCertificates::get();
+    if (c.ca.isNull() || c.bridgeKey.isNull() || c.foreignBridgeKey.isNull()) {
+        qWarning() << "FixtureBridge: test certificates could not be generated";
+        return false;
+    }
+    QList<QSslCertificate> chain;
+    QSslKey key;
+    switch (presenting) {
+    case Presenting::PinnedChain:
+        chain = {c.bridge};
+        key = c.bridgeKey;
+        break;
+    case Presenting::PinnedChainWithRoot:
+        chain = {c.bridge, c.ca};
+        key = c.bridgeKey;
+        break;
+    case Presenting::SelfSigned:
+        chain = {c.selfSigned};
+        key = c.selfSignedKey;
+        break;
+    case Presenting::ForeignChain:
+        chain = {c.foreignBridge, c.foreignCa};
+        key = c.foreignBridgeKey;
+        break;
+    case Presenting::ForeignChainWithPinnedRoot:
+        chain = {c.foreignBridge, c.foreignCa, c.ca};
+        key = c.foreignBridgeKey;
+        break;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    m_server = new QSslServer(this);
+    m_server->setSslConfiguration(config);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FixtureBridge::onConnection);
+    // Loopback only, whatever the test asks.
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        qWarning() << "FixtureBridge: listen failed:" << m_server->errorString();
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void FixtureBridge::stop()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    const auto connections = m_connections;
+    m_connections.clear();
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        it.key()->disconnect(this);
+        it.key()->abort();
+        it.key()->deleteLater();
+        delete it.value();
+    }
+}
+
+QString FixtureBridge::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+quint16 FixtureBridge::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QSslCertificate FixtureBridge::caCertificate() const
+{
+    return TestCertificates::get().ca;
+}
+
+void FixtureBridge::setReply(const QByteArray &method, const QByteArray &path, const Reply &reply)
+{
+    m_replies.insert(method + ' ' + path, reply);
+}
+
+void FixtureBridge::setDefaultReply(const Reply &reply)
+{
+    m_defaultReply = reply;
+}
+
+void FixtureBridge::onConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        auto *socket = qobject_cast<QSslSocket *>(m_server->nextPendingConnection());
+        if (!socket)
+            continue;
+        auto *c = new Connection;
+        c->id = ++m_connectionCount;
+        m_connections.insert(socket, c);
+        connect(socket, &QIODevice::readyRead, this, [this, socket] {
+            if (Connection *conn = m_connections.value(socket)) {
+                conn->buffer += socket->readAll();
+                processBuffer(conn);
+            }
+        });
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+            delete m_connections.take(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0) {
+            c->buffer += socket->readAll();
+            processBuffer(c);
+        }
+    }
+}
+
+void FixtureBridge::processBuffer(Connection *c)
+{
+    QSslSocket *socket = m_connections.key(c);
+    while (socket && !c->busy && !c->dead) {
+        const qsizetype headEnd = c->buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = c->buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        Request request;
+        request.connection = c->id;
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        qint64 contentLength = 0;
+        bool close = requestLine.value(2) == "HTTP/1.0";
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                contentLength = value.toLongLong();
+            else if (name.compare("Connection", Qt::CaseInsensitive) == 0)
+                close = value.compare("close", Qt::CaseInsensitive) == 0;
+        }
+        const qsizetype bodyStart = headEnd + 4;
+        if (contentLength < 0 || c->buffer.size() - bodyStart < contentLength)
+            return; // wait for the rest of the body
+        request.body = c->buffer.mid(bodyStart, contentLength);
+        c->buffer.remove(0, bodyStart + contentLength);
+
+        m_requests.append(request);
+        emit requestReceived(request);
+        if (!m_connections.contains(socket))
+            return; // a slot stopped the server
+        const Reply reply = m_replies.value(request.method + ' ' + request.path, m_defaultReply);
+        if (reply.neverReply) {
+            c->dead = true;
+            return;
+        }
+        if (close)
+            c->dead = true;
+        c->busy = true;
+        auto send = [this, socket, reply, close] {
+            Connection *conn = m_connections.value(socket);
+            if (!conn)
+                return;
+            respond(socket, reply, conn);
+            if (close)
+                socket->disconnectFromHost();
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, socket, send);
+        else
+            send();
+    }
+}
+
+void FixtureBridge::respond(QSslSocket *socket, const Reply &reply, Connection *c)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + reasonPhrase(reply.status) + "\r\n";
+    if (!reply.contentType.isEmpty())
+        out += "Content-Type: " + reply.contentType + "\r\n";
+    // 204 carries no body and no length; everything else says how long its body is.
+    if (reply.status != 204 && reply.status != 304)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    if (reply.status != 204 && reply.status != 304)
+        out += reply.body;
+    socket->write(out);
+    c->busy = false;
+    // Requests that arrived while this one was delayed.
+    QTimer::singleShot(0, socket, [this, socket] {
+        if (Connection *conn = m_connections.value(socket))
+            processBuffer(conn);
+    });
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+class QSslServer;
+class QSslSocket;
+
+// Certificates made once per test process with the openssl command line tool: a test root
+// (what clients pin), a bridge certificate signed by it whose subject is a bridge id and which
+// has no subject alternative name (like a real bridge), and the material for refusals: a
+// self-signed bridge certificate and a bridge certificate issued by another root.
+struct TestCertificates
+{
+    QSslCertificate ca;
+    QSslCertificate bridge;
+    QSslKey bridgeKey;
+    QSslCertificate selfSigned;
+    QSslKey selfSignedKey;
+    QSslCertificate foreignCa;
+    QSslCertificate foreignBridge;
+    QSslKey foreignBridgeKey;
+
+    // Generated on first use; fails the calling test (QFAIL-like abort) when openssl is missing.
+    static const TestCertificates &get();
+    static QString bridgeId() { return QStringLiteral("001788fffe123456"); }
+};
+
+// An HTTPS server on 127.0.0.1 that plays a bridge: replies scripted per method and path,
+// every request recorded. Speaks HTTP/1.1 with keep-alive, as QNetworkAccessManager expects.
+//
+//   FixtureBridge bridge;
+//   QVERIFY(bridge.start());
+//   bridge.setReply("GET", "/api/KEY/lights", {200, R"({"1":{}})", "application/json"});
+//   HueBridge client({bridge.caCertificate()});
+//   client.getString(bridge.address(), "api/KEY/lights", ...);
+//   QTRY_COMPARE(bridge.requests().size(), 1);
+class FixtureBridge final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        // Sent as the Content-Type header as is (a charset included); empty sends none.
+        QByteArray contentType = "application/json";
+        int delayMs = 0; // answer after this long
+        bool neverReply = false; // keep the connection open and never answer
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path; // as sent, query included
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        int connection = 0; // serial number of the TCP connection it came on (from 1)
+
+        // Value of a header, looked up case-insensitively; empty when absent.
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
+    };
+
+    // Which certificate chain the server presents.
+    enum class Presenting {
+        PinnedChain, // bridge certificate issued by the test root
+        PinnedChainWithRoot, // the same, with the root itself appended
+        SelfSigned, // a self-signed bridge certificate
+        ForeignChain, // bridge certificate and its own, other root
+        ForeignChainWithPinnedRoot, // that chain with the pinned root appended
+    };
+
+    explicit FixtureBridge(QObject *parent = nullptr);
+    ~FixtureBridge() override;
+
+    // Generates (once per process) the certificates and listens on 127.0.0.1, port 0.
+    bool start(Presenting presenting = Presenting::PinnedChain);
+    void stop();
+
+    QString address() const; // "127.0.0.1:PORT"
+    quint16 port() const;
+    // The root a client pins to accept this server (when presenting a pinned chain).
+    QSslCertificate caCertificate() const;
+
+    void setReply(const QByteArray &method, const QByteArray &path, const Reply &reply);
+    // Answer for requests without a scripted reply; 404 with an empty body by default.
+    void setDefaultReply(const Reply &reply);
+
+    QList<Request> requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+    int connectionCount() const { return m_connectionCount; }
+
+signals:
+    // Emitted when a request has been read, before its reply is chosen: a slot connected
+    // directly may still change the reply.
+    void requestReceived(const FixtureBridge::Request &request);
+
+private:
+    struct Connection;
+    void onConnection();
+    void processBuffer(Connection *c);
+    void respond(QSslSocket *socket, const Reply &reply, Connection *c);
+
+    QSslServer *m_server = nullptr;
+    QHash<QByteArray, Reply> m_replies; // key: method + ' ' + path
+    Reply m_defaultReply {404, {}, {}, 0, false};
+    QList<Request> m_requests;
+    QHash<QSslSocket *, Connection *> m_connections;
+    int m_connectionCount = 0;
+};
