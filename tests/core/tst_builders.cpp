@@ -1,0 +1,192 @@
+#include "CoreTestEnv.h"
+#include "RequestBuilders.h"
+
+#include <QTest>
+
+namespace {
+
+HueLight light(const QString &id)
+{
+    HueLight l;
+    l.lamp_id = id;
+    l.hue_key = "lkey";
+    l.saturation = 150;
+    return l;
+}
+
+HueGroup group(const QString &id, qint64 brightness)
+{
+    HueGroup g;
+    g.group_id = id;
+    g.hue_key = "gkey";
+    g.brightness = brightness;
+    g.saturation = 255;
+    return g;
+}
+
+} // namespace
+
+class TestBuilders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CoreTestEnv::enableTestMode(); }
+    void init() { CoreTestEnv::prefs().clear(); }
+
+    void writes_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("kind"); // L, G or N
+        QTest::addColumn<QString>("itemId");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("lamp on") << 0 << "api/lkey/lights/7/state" << R"({"on":false})" << "L" << "7" << "on";
+        QTest::newRow("lamp bri 4") << 1 << "api/lkey/lights/7/state"
+                                    << R"({"bri":4,"on":false,"transitiontime":2})" << "L" << "7" << "brightness";
+        QTest::newRow("lamp bri 5") << 2 << "api/lkey/lights/7/state"
+                                    << R"({"bri":5,"on":true,"transitiontime":2})" << "L" << "7" << "brightness";
+        QTest::newRow("lamp hue") << 3 << "api/lkey/lights/7/state"
+                                  << R"({"hue":32767,"sat":150,"on":true,"transitiontime":2})" << "L" << "7" << "hue";
+        QTest::newRow("lamp ct") << 4 << "api/lkey/lights/7/state"
+                                 << R"({"ct":303,"on":true,"transitiontime":2})" << "L" << "7" << "ct";
+        QTest::newRow("group on") << 5 << "api/gkey/groups/2/action" << R"({"on":true})" << "G" << "2" << "on";
+        QTest::newRow("group bri") << 6 << "api/gkey/groups/2/action"
+                                   << R"({"bri":4,"on":false,"transitiontime":2})" << "G" << "2" << "brightness";
+        QTest::newRow("group hue") << 7 << "api/gkey/groups/2/action"
+                                   << R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})" << "G" << "2" << "hue";
+        QTest::newRow("group ct") << 8 << "api/gkey/groups/2/action"
+                                  << R"({"ct":326,"on":true,"transitiontime":2})" << "G" << "2" << "ct";
+        QTest::newRow("scene") << 9 << "api/livekey/groups/0/action" << R"({"scene":"ab\/c"})" << "N" << "ab/c" << "scene";
+        QTest::newRow("off in 5") << 10 << "api/livekey/schedules"
+                                  << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:05:00","recycle":true})"
+                                  << "N" << "" << "schedule";
+        QTest::newRow("off in 30") << 11 << "api/livekey/schedules"
+                                   << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:30:00","recycle":true})"
+                                   << "N" << "" << "schedule";
+        QTest::newRow("off in 60") << 12 << "api/livekey/schedules"
+                                   << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT01:00:00","recycle":true})"
+                                   << "N" << "" << "schedule";
+    }
+    void writes()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, body);
+        QFETCH(QString, kind);
+        QFETCH(QString, itemId);
+        QFETCH(QString, property);
+        CoreTestEnv env;
+        // The record keys differ from the live key: scene and schedule use the live one.
+        env.settings().setHueKey("livekey");
+        switch (which) {
+        case 0: setLampOn(light("7"), false); break;
+        case 1: setLampBrightness(light("7"), 4); break;
+        case 2: setLampBrightness(light("7"), 5); break;
+        case 3: setLampHue(light("7"), 32767); break;
+        case 4: setLampTemperature(light("7"), 303); break;
+        case 5: setGroupOn(group("2", 0), true); break;
+        case 6: setGroupBrightness(group("2", 0), 4); break;
+        case 7: setGroupHue(group("2", 0), 1913); break;
+        case 8: setGroupTemperature(group("2", 0), 326); break;
+        case 9: recallScene("ab/c"); break;
+        case 10: autoOffInMinutes(5); break;
+        case 11: autoOffInMinutes(30); break;
+        case 12: autoOffInMinutes(60); break;
+        }
+        CoreTestEnv::settle();
+        QCOMPARE(env.settings().actionQueue().size(), 1);
+        const ActionQueueItem &i = env.settings().actionQueue().first();
+        QVERIFY(i.endpoint == endpoint); // carries a key: never print it
+        QVERIFY2(i.body == body, qPrintable(i.body.contains("key") ? QString("body differs") : i.body));
+        QCOMPARE(i.is_light_update, kind == "L");
+        QCOMPARE(i.is_group_update, kind == "G");
+        QCOMPARE(i.item_id, itemId);
+        QCOMPARE(i.property, property);
+        QCOMPARE(i.issued_at, env.clock.now());
+    }
+
+    void brightnessUpdatesLiveRecord_data()
+    {
+        QTest::addColumn<qint64>("brightness");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("4 is off") << qint64(4) << false;
+        QTest::newRow("5 is on") << qint64(5) << true;
+    }
+    void brightnessUpdatesLiveRecord()
+    {
+        QFETCH(qint64, brightness);
+        QFETCH(bool, on);
+        CoreTestEnv env;
+        HueLight l = light("7");
+        l.is_on = !on;
+        HueGroup g = group("2", 100);
+        g.is_on = !on;
+        env.settings().setLights({l});
+        env.settings().setGroups({g});
+        setLampBrightness(l, brightness);
+        setGroupBrightness(g, brightness);
+        QCOMPARE(env.settings().lights()[0].is_on, on);
+        QCOMPARE(env.settings().groups()[0].is_on, on);
+    }
+
+    void groupStep_data()
+    {
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<qint64>("live");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("250 + 50") << qint64(250) << qint64(50) << qint64(255) << true;
+        QTest::newRow("20 - 50") << qint64(20) << qint64(-50) << qint64(0) << false;
+        QTest::newRow("overflow up") << std::numeric_limits<qint64>::max() << qint64(10) << qint64(255) << true;
+        QTest::newRow("overflow down") << std::numeric_limits<qint64>::min() << qint64(-10) << qint64(0) << false;
+    }
+    void groupStep()
+    {
+        QFETCH(qint64, current);
+        QFETCH(qint64, step);
+        QFETCH(qint64, live);
+        QFETCH(bool, on);
+        CoreTestEnv env;
+        const HueGroup g = group("2", current);
+        env.settings().setGroups({g});
+        groupBrightnessIncrease(g, step);
+        QCOMPARE(env.settings().groups()[0].brightness, live);
+        QCOMPARE(env.settings().groups()[0].is_on, on);
+        CoreTestEnv::settle();
+        const QString body = env.settings().actionQueue().first().body;
+        QCOMPARE(body, QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
+                           .arg(step)
+                           .arg(on ? "true" : "false"));
+    }
+
+    void groupStepForUnknownGroupSendsOn()
+    {
+        CoreTestEnv env;
+        groupBrightnessIncrease(group("9", 20), -50);
+        CoreTestEnv::settle();
+        QCOMPARE(env.settings().actionQueue().first().body,
+                 R"({"bri_inc":-50,"transitiontime":1,"on":true})");
+        QVERIFY(env.settings().groups().isEmpty());
+    }
+
+    void otherBuildersLeaveLiveRecordsAlone()
+    {
+        CoreTestEnv env;
+        const HueLight l = light("7");
+        const HueGroup g = group("2", 100);
+        env.settings().setLights({l});
+        env.settings().setGroups({g});
+        setLampOn(l, true);
+        setLampHue(l, 5);
+        setLampTemperature(l, 300);
+        setGroupOn(g, true);
+        setGroupHue(g, 5);
+        setGroupTemperature(g, 300);
+        QCOMPARE(env.settings().lights()[0], l);
+        QCOMPARE(env.settings().groups()[0], g);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuilders)
+#include "tst_builders.moc"

@@ -1,0 +1,269 @@
+#include "CoreTestEnv.h"
+#include "FixtureBridge.h"
+#include "HueBridge.h"
+#include "RequestBuilders.h"
+
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kKey = "fixturekey0123456789";
+const QByteArray kNewKey = "freshlyissuedkey4242";
+
+QByteArray lightsReply(const QStringList &ids)
+{
+    QByteArray out = "{";
+    for (const QString &id : ids) {
+        if (out.size() > 1)
+            out += ',';
+        out += "\"" + id.toUtf8() + R"(":{"name":"Lamp )" + id.toUtf8()
+               + R"(","type":"Extended color light","state":{"on":true,"bri":100,"reachable":true,"colormode":"xy"}})";
+    }
+    return out + "}";
+}
+
+const QByteArray kGroups =
+    R"({"1":{"name":"Kitchen","type":"Room","lights":["1"],"state":{"all_on":true,"any_on":true},"action":{"on":true,"bri":200}}})";
+const QByteArray kScenes = R"({"s1":{"name":"Relax","version":2,"group":"1","lights":["1"]}})";
+
+QStringList paths(const FixtureBridge &bridge)
+{
+    QStringList out;
+    for (const auto &r : bridge.requests())
+        out << QString::fromUtf8(r.method + ' ' + r.path).replace(QString::fromUtf8(kKey), "KEY")
+                   .replace(QString::fromUtf8(kNewKey), "NEWKEY");
+    return out;
+}
+
+// Everything written to standard output while it lives ends up in text().
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+    FixtureBridge *m_bridge = nullptr;
+    HueBridge *m_client = nullptr;
+
+private slots:
+    void initTestCase() { CoreTestEnv::enableTestMode(); }
+
+    void init()
+    {
+        CoreTestEnv::prefs().clear();
+        m_bridge = new FixtureBridge;
+        QVERIFY(m_bridge->start());
+        m_client = new HueBridge({m_bridge->caCertificate()});
+        HueBridge::setSharedForTesting(m_client);
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", {200, lightsReply({"1", "2"})});
+        m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, kGroups});
+        m_bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, kScenes});
+    }
+
+    void cleanup()
+    {
+        HueBridge::setSharedForTesting(nullptr);
+        delete m_client;
+        delete m_bridge;
+    }
+
+    void connectWithKey()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(m_bridge->requests().size(), 3);
+        QCOMPARE(paths(*m_bridge),
+                 (QStringList{"GET /api/KEY/lights", "GET /api/KEY/groups", "GET /api/KEY/scenes"}));
+        QVERIFY(env.settings().log().contains("Connecting to Bridge: [" + m_bridge->address() + "]"));
+        QTRY_COMPARE(env.settings().lights().size(), 2);
+        QTRY_COMPARE(env.settings().groups().size(), 1);
+        QTRY_COMPARE(env.settings().scenes().size(), 1);
+        QVERIFY(env.settings().bridgeConnected());
+        QVERIFY(env.app.bridgeStateRefresher());
+        QCOMPARE(*CoreTestEnv::prefs().string("bridgeIP"), m_bridge->address());
+        QVERIFY(env.backend->stored == QString::fromUtf8(kKey));
+
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(m_bridge->requests().size(), 6);
+        QCOMPARE(env.app.findChildren<QTimer *>().size(), 1); // still one poller
+    }
+
+    void pairThenConnect()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP(m_bridge->address());
+        m_bridge->setReply("POST", "/api",
+                           {200, R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])"});
+        StdoutCapture capture;
+
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_VERIFY(env.settings().needsLinkButton());
+        QCOMPARE(env.settings().connectionErrorMessage(), "Bridge responded: Press LINK BUTTON and retry");
+        QVERIFY(env.settings().log().contains("We have a Bridge IP, but no API key yet..."));
+        const FixtureBridge::Request pairing = m_bridge->requests().first();
+        QCOMPARE(pairing.method, "POST");
+        QCOMPARE(pairing.path, "/api");
+        QCOMPARE(pairing.body, R"({"devicetype":"lanterly#osx"})");
+
+        // The user presses the link button and connects again.
+        m_bridge->setReply("POST", "/api", {200, R"([{"success":{"username":")" + kNewKey + R"("}}])"});
+        m_bridge->setReply("GET", "/api/" + kNewKey + "/lights", {200, lightsReply({"3"})});
+        m_bridge->clearRequests();
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_VERIFY(env.settings().bridgeConnected());
+        QVERIFY(env.settings().hueKey() == QString::fromUtf8(kNewKey));
+        QVERIFY(!env.settings().needsLinkButton());
+        QCOMPARE(paths(*m_bridge).mid(0, 2), (QStringList{"POST /api", "GET /api/NEWKEY/lights"}));
+        QCOMPARE(*CoreTestEnv::prefs().string("bridgeIP"), m_bridge->address());
+        QVERIFY(env.backend->stored == QString::fromUtf8(kNewKey));
+
+        const QByteArray out = capture.text();
+        QVERIFY(out.contains("[manageBridge] Requesting Bridge Access from: "));
+        QVERIFY(!out.contains(kNewKey));
+        QVERIFY(!env.settings().log().join('\n').contains(QString::fromUtf8(kNewKey)));
+    }
+
+    void unreachableBridgeReportsNoConnection()
+    {
+        CoreTestEnv env;
+        env.settings().setNeedsLinkButton(true);
+        env.app.connectToBridge("127.0.0.1:1");
+        QTRY_COMPARE(env.settings().connectionErrorMessage(),
+                     "Unable to connect to the Hue bridge. Is the IP address correct?");
+        QVERIFY(!env.settings().needsLinkButton());
+    }
+
+    void failedLightFetchKeepsLights()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.fetchLights();
+        QTRY_VERIFY(env.settings().bridgeConnected());
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", {500, "{}"});
+        m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, "[]"});
+        const QList<HueGroup> groupsBefore = env.settings().groups();
+        env.app.fetchLights();
+        env.app.fetchGroups();
+        QTRY_VERIFY(!env.settings().bridgeConnected());
+        QCOMPARE(env.settings().lights().size(), 2);
+        QTRY_COMPARE(m_bridge->requests().size(), 3);
+        QTest::qWait(50);
+        QCOMPARE(env.settings().groups(), groupsBefore);
+    }
+
+    void disconnect()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(env.settings().scenes().size(), 1);
+        QTRY_VERIFY(env.backend->stored.has_value());
+        env.app.disconnectBridge();
+        QTRY_VERIFY(env.settings().lights().isEmpty());
+        QVERIFY(env.settings().groups().isEmpty());
+        QCOMPARE(env.settings().scenes().size(), 1);
+        QCOMPARE(env.settings().hueIP(), m_bridge->address());
+        QVERIFY(env.settings().hueKey().isEmpty());
+        QVERIFY(!env.backend->stored.has_value());
+        QVERIFY(!env.settings().bridgeConnected());
+        QVERIFY(env.app.bridgeStateRefresher());
+    }
+
+    void pollerRules_data()
+    {
+        QTest::addColumn<qint64>("idleMs");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList two{"GET /api/KEY/lights", "GET /api/KEY/groups"};
+        QTest::newRow("3.0 s idle") << qint64(3000) << QTime(10, 16, 0) << QStringList{};
+        QTest::newRow("3.1 s idle") << qint64(3100) << QTime(10, 16, 0) << two;
+        QTest::newRow("minute 15") << qint64(3100) << QTime(10, 15, 20)
+                                   << two + QStringList{"GET /api/KEY/scenes"};
+        QTest::newRow("minute 0") << qint64(5000) << QTime(11, 0, 59)
+                                  << two + QStringList{"GET /api/KEY/scenes"};
+        QTest::newRow("minute 46") << qint64(5000) << QTime(11, 46, 0) << two;
+    }
+    void pollerRules()
+    {
+        QFETCH(qint64, idleMs);
+        QFETCH(QTime, time);
+        QFETCH(QStringList, expected);
+        CoreTestEnv env;
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        const QDateTime now(QDate(2026, 12, 14), time);
+        env.clock.set(now);
+        env.settings().setLastUserActionAt(now.addMSecs(-idleMs));
+        env.app.bridgeStateRefresherTick();
+        if (expected.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(m_bridge->requests().isEmpty());
+        } else {
+            QTRY_COMPARE(paths(*m_bridge), expected);
+        }
+    }
+
+    void senderOrderAndMethods()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        HueLight l;
+        l.lamp_id = "3";
+        l.hue_key = kKey;
+        setLampOn(l, true);
+        autoOffInMinutes(30);
+        recallScene("s1");
+        CoreTestEnv::settle();
+        for (int i = 0; i < 3; ++i)
+            env.app.actionQueueProcessorTick();
+        QVERIFY(!env.app.actionQueueProcessor());
+        QTRY_COMPARE(paths(*m_bridge),
+                     (QStringList{"PUT /api/KEY/lights/3/state", "POST /api/KEY/schedules",
+                                  "PUT /api/KEY/groups/0/action"}));
+        QCOMPARE(m_bridge->requests()[2].body, R"({"scene":"s1"})");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,134 @@
+#include "CoreTestEnv.h"
+#include "RequestBuilders.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+ActionQueueItem item(const QString &id, const QString &property, char kind)
+{
+    ActionQueueItem i;
+    i.endpoint = "api/k/x";
+    i.body = id + property + kind;
+    i.is_light_update = kind == 'L';
+    i.is_group_update = kind == 'G';
+    i.item_id = id;
+    i.property = property;
+    return i;
+}
+
+// "L3brightness" style labels of a queue, for readable comparisons.
+QStringList labels(const QList<ActionQueueItem> &queue)
+{
+    QStringList out;
+    for (const auto &i : queue)
+        out << i.body;
+    return out;
+}
+
+} // namespace
+
+class TestQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CoreTestEnv::enableTestMode(); }
+    void init() { CoreTestEnv::prefs().clear(); }
+
+    void supersede_data()
+    {
+        QTest::addColumn<QStringList>("added");   // id,property,kind
+        QTest::addColumn<QStringList>("expected"); // bodies left, in order
+        QTest::newRow("same light, same property")
+            << QStringList{"3,brightness,L", "3,brightness,L"} << QStringList{"3brightnessL"};
+        QTest::newRow("same light, other property")
+            << QStringList{"3,brightness,L", "3,on,L"} << QStringList{"3brightnessL", "3onL"};
+        QTest::newRow("group then light of the same id")
+            << QStringList{"1,brightness,G", "1,brightness,L"}
+            << QStringList{"1brightnessG", "1brightnessL"};
+        QTest::newRow("light then group of the same id")
+            << QStringList{"1,brightness,L", "1,brightness,G"}
+            << QStringList{"1brightnessL", "1brightnessG"};
+        QTest::newRow("superseding item goes to the end")
+            << QStringList{"1,brightness,L", "2,on,L", "1,brightness,L"}
+            << QStringList{"2onL", "1brightnessL"};
+        QTest::newRow("same scene twice") << QStringList{"s1,scene,N", "s1,scene,N"}
+                                          << QStringList{"s1sceneN"};
+        QTest::newRow("two scenes") << QStringList{"s1,scene,N", "s2,scene,N"}
+                                    << QStringList{"s1sceneN", "s2sceneN"};
+        QTest::newRow("timed all-off twice") << QStringList{",schedule,N", ",schedule,N"}
+                                             << QStringList{"scheduleN"};
+    }
+    void supersede()
+    {
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, expected);
+        CoreTestEnv env;
+        for (const QString &spec : added) {
+            const QStringList f = spec.split(',');
+            env.app.addActionItem(item(f[0], f[1], f[2].at(0).toLatin1()));
+        }
+        // The append happens on a later turn of the event loop.
+        QVERIFY(env.settings().actionQueue().isEmpty());
+        CoreTestEnv::settle();
+        QCOMPARE(labels(env.settings().actionQueue()), expected);
+    }
+
+    void enqueueStampsUserActionAndStartsSender()
+    {
+        CoreTestEnv env;
+        env.clock.advanceMs(5000);
+        QVERIFY(!env.app.actionQueueProcessor());
+        env.app.addActionItem(item("1", "on", 'L'));
+        QVERIFY(env.app.actionQueueProcessor());
+        QCOMPARE(env.app.actionQueueProcessor()->interval(), 300);
+        CoreTestEnv::settle();
+        QCOMPARE(env.settings().lastUserActionAt(), env.clock.now());
+    }
+
+    void senderStopsOnEmptyQueueAndNeverStrandsAnItem()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP("127.0.0.1:1"); // closed port on loopback: sends fail quietly
+        env.app.addActionItem(item("1", "on", 'L'));
+        env.app.addActionItem(item("2", "on", 'L'));
+        CoreTestEnv::settle();
+        QCOMPARE(env.settings().actionQueue().size(), 2);
+
+        env.app.actionQueueProcessorTick(); // one item per tick
+        QCOMPARE(labels(env.settings().actionQueue()), QStringList{"2onL"});
+        QVERIFY(env.app.actionQueueProcessor());
+        env.app.actionQueueProcessorTick();
+        QVERIFY(env.settings().actionQueue().isEmpty());
+        QVERIFY(!env.app.actionQueueProcessor()); // stopped itself
+
+        // A tick between the call and the append cannot strand the new item.
+        env.app.addActionItem(item("3", "on", 'L'));
+        env.app.actionQueueProcessorTick(); // queue still empty here: stops the sender
+        CoreTestEnv::settle();              // append, then the sender is ensured again
+        QCOMPARE(env.settings().actionQueue().size(), 1);
+        QVERIFY(env.app.actionQueueProcessor());
+    }
+
+    void sleepStopsTimersAndWakeRestartsThem()
+    {
+        CoreTestEnv env;
+        env.app.addActionItem(item("1", "on", 'L'));
+        env.app.ensureBridgeStateRefresherIsRunning();
+        CoreTestEnv::settle();
+        env.app.onSleepNote();
+        QVERIFY(!env.app.actionQueueProcessor());
+        QVERIFY(!env.app.bridgeStateRefresher());
+        QCOMPARE(env.settings().actionQueue().size(), 1); // kept for after wake
+        env.app.onWakeNote();
+        QVERIFY(env.app.actionQueueProcessor());
+        QVERIFY(env.app.bridgeStateRefresher());
+        QCOMPARE(env.app.bridgeStateRefresher()->interval(), 3500);
+        env.app.ensureBridgeStateRefresherIsRunning();
+        QCOMPARE(env.app.findChildren<QTimer *>().size(), 2); // never a second poller
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueue)
+#include "tst_queue.moc"
