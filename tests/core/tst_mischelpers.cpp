@@ -1,0 +1,75 @@
+#include "MiscHelpers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestMiscHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void uiNeverRunsInPlace()
+    {
+        QStringList order;
+        UI([&] { order << "queued"; });
+        order << "caller";
+        QCOMPARE(order, QStringList{"caller"});
+        QTRY_COMPARE(order, (QStringList{"caller", "queued"}));
+    }
+
+    void bgRunsOffTheGuiThread()
+    {
+        QAtomicPointer<QThread> ran;
+        BG([&] { ran.storeRelease(QThread::currentThread()); });
+        QTRY_VERIFY(ran.loadAcquire() != nullptr);
+        QVERIFY(ran.loadAcquire() != QCoreApplication::instance()->thread());
+    }
+
+    void missingScriptReturnsEmpty()
+    {
+        QTemporaryDir dir;
+        setScriptsDirectoryForTesting(dir.path());
+        QCOMPARE(run_script("send_debug"), QString());
+    }
+
+    void largeOutputDoesNotDeadlock()
+    {
+        // A stand-in interpreter first on PATH, so "/usr/bin/env ruby" finds it.
+        QTemporaryDir dir;
+        QFile ruby(dir.filePath("ruby"));
+        QVERIFY(ruby.open(QIODevice::WriteOnly));
+        ruby.write("#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' 'x'\necho \" $2\"\n");
+        ruby.close();
+        ruby.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile script(dir.filePath("send_debug.rb"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        setScriptsDirectoryForTesting(dir.path());
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        const QString out = run_script("send_debug", {"extra"});
+        qputenv("PATH", oldPath);
+        QCOMPARE(out.size(), 1000000 + 7);
+        QVERIFY(out.endsWith(" extra\n"));
+    }
+
+    void missingInterpreterReturnsEmpty()
+    {
+        QTemporaryDir dir;
+        QFile script(dir.filePath("send_debug.rb"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        setScriptsDirectoryForTesting(dir.path());
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8()); // no ruby anywhere on it
+        const QString out = run_script("send_debug");
+        qputenv("PATH", oldPath);
+        QCOMPARE(out, QString());
+    }
+
+    void releaseVersion() { QVERIFY(releaseVersionNumber().has_value()); }
+};
+
+QTEST_GUILESS_MAIN(TestMiscHelpers)
+#include "tst_mischelpers.moc"
