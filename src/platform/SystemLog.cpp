@@ -1,0 +1,5 @@
+#include "SystemLog.h"
+
+#include "LanterlyConfig.h"
+
+Q_LOGGING_CATEGORY(lcMain, LANTERLY_APP_ID ".main", QtInfoMsg)
