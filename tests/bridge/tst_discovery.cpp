@@ -1,0 +1,427 @@
+#include "FixtureBridge.h"
+#include "HueDiscovery.h"
+#include "LanterlyConfig.h"
+#include "Zeroconf.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThreadPool>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <chrono>
+#include <future>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace {
+
+// System-log lines of the application, whatever thread wrote them.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        QMutexLocker locker(&s_mutex);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+
+    static QStringList lines()
+    {
+        QMutexLocker locker(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        if (type == QtInfoMsg && qstrcmp(context.category, LANTERLY_APP_ID ".main") == 0) {
+            QMutexLocker locker(&s_mutex);
+            s_lines.append(msg);
+        }
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+};
+
+// Standard output of the process while it lives, read back by text().
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        QVERIFY(m_file.open());
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Runs fn on a pool thread, as the program does, while this thread keeps serving the fixture.
+template<typename F> auto onPoolThread(F fn) -> decltype(fn())
+{
+    using R = decltype(fn());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
+    std::future<R> result = task->get_future();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return result.get();
+}
+
+QByteArray ipv4Record(const char *dotted, quint16 port = 443)
+{
+    sockaddr_in in {};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    inet_pton(AF_INET, dotted, &in.sin_addr);
+    return QByteArray(reinterpret_cast<const char *>(&in), sizeof in);
+}
+
+QByteArray ipv6Record(const char *text)
+{
+    sockaddr_in6 in6 {};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(443);
+    inet_pton(AF_INET6, text, &in6.sin6_addr);
+    return QByteArray(reinterpret_cast<const char *>(&in6), sizeof in6);
+}
+
+// A loopback port on which nothing listens.
+quint16 refusingPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void parseResponse_data();
+    void parseResponse();
+    void resolveIPv4_data();
+    void resolveIPv4();
+
+    void fetchStringReturnsBody_data();
+    void fetchStringReturnsBody();
+    void fetchStringRefusesUntrustedCertificate();
+    void fetchStringIsBounded();
+    void fetchStringOfNoUrl_data();
+    void fetchStringOfNoUrl();
+
+    void detectBridgeTakesCloudAddress();
+    void detectBridgeFallsBackWithoutDaemon_data();
+    void detectBridgeFallsBackWithoutDaemon();
+    void detectBridgeInTestsNeedsOverrides();
+
+private:
+    DiscoveryTestOverrides overridesFor(const FixtureBridge &bridge) const;
+
+    QTemporaryDir m_dir;
+};
+
+void TestDiscovery::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // Whatever reaches the mDNS stage here finds no daemon: never the machine's own.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir.filePath("no-bus")));
+}
+
+void TestDiscovery::cleanup()
+{
+    clearDiscoveryTestOverrides();
+}
+
+DiscoveryTestOverrides TestDiscovery::overridesFor(const FixtureBridge &bridge) const
+{
+    DiscoveryTestOverrides o;
+    o.endpointUrl = QStringLiteral("https://%1/").arg(bridge.address());
+    o.extraCaCertificates = {bridge.caCertificate()};
+    // The fixture's certificate names a bridge id, not its loopback address.
+    o.peerVerifyName = TestCertificates::bridgeId();
+    o.pollCount = 20;
+    o.pollIntervalMs = 1;
+    return o;
+}
+
+void TestDiscovery::parseResponse_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected"); // null: no value
+
+    const QString none;
+    QTest::newRow("four pieces")
+        << R"([{"id":"001788fffe123456","internalipaddress":"192.168.1.2","port":443}])"
+        << "192.168.1.2";
+    QTest::newRow("empty pieces count") << R"([{"internalipaddress":"1..2.3"}])"
+                                        << "1..2.3";
+    QTest::newRow("pieces not examined") << R"([{"internalipaddress":"a.b.c.d"}])"
+                                         << "a.b.c.d";
+    QTest::newRow("three pieces") << R"([{"internalipaddress":"192.168.1"}])" << none;
+    QTest::newRow("five pieces") << R"([{"internalipaddress":"192.168.1.2.3"}])" << none;
+    QTest::newRow("empty address") << R"([{"internalipaddress":""}])" << none;
+    QTest::newRow("no address") << R"([{"id":"x","port":443}])" << none;
+    QTest::newRow("null address") << R"([{"internalipaddress":null}])" << none;
+    QTest::newRow("null members are absent")
+        << R"([{"id":null,"internalipaddress":"10.0.0.7","port":null}])"
+        << "10.0.0.7";
+    QTest::newRow("other members ignored")
+        << R"([{"internalipaddress":"10.0.0.7","name":{"deep":[1]}}])"
+        << "10.0.0.7";
+    QTest::newRow("second entry ignored")
+        << R"([{"id":"a"},{"internalipaddress":"192.168.1.3"}])" << none;
+    QTest::newRow("first entry wins")
+        << R"([{"internalipaddress":"192.168.1.2"},{"internalipaddress":"192.168.1.3"}])"
+        << "192.168.1.2";
+    QTest::newRow("port as text") << R"([{"internalipaddress":"192.168.1.2","port":"80"}])" << none;
+    QTest::newRow("port fractional")
+        << R"([{"internalipaddress":"192.168.1.2","port":80.5}])" << none;
+    QTest::newRow("port integral as float")
+        << R"([{"internalipaddress":"192.168.1.2","port":443.0}])"
+        << "192.168.1.2";
+    QTest::newRow("port as Boolean")
+        << R"([{"internalipaddress":"192.168.1.2","port":true}])" << none;
+    QTest::newRow("id as number") << R"([{"id":7,"internalipaddress":"192.168.1.2"}])" << none;
+    QTest::newRow("address as number") << R"([{"internalipaddress":19216812}])" << none;
+    QTest::newRow("bad type in second entry")
+        << R"([{"internalipaddress":"192.168.1.2"},{"port":"x"}])" << none;
+    QTest::newRow("null entry") << R"([null])" << none;
+    QTest::newRow("entry not an object") << R"(["192.168.1.2"])" << none;
+    QTest::newRow("empty array") << "[]" << none;
+    QTest::newRow("object, not an array") << R"({"internalipaddress":"192.168.1.2"})" << none;
+    QTest::newRow("empty text") << "" << none;
+    QTest::newRow("not JSON") << "<html>502 Bad Gateway</html>" << none;
+    QTest::newRow("trailing garbage") << R"([{"internalipaddress":"192.168.1.2"}] x)" << none;
+}
+
+void TestDiscovery::parseResponse()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    const std::optional<QString> got = parseHueDiscoveryResponse(json);
+    QCOMPARE(got.has_value(), !expected.isNull());
+    if (got)
+        QCOMPARE(*got, expected);
+}
+
+void TestDiscovery::resolveIPv4_data()
+{
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QString>("expected"); // null: no value
+
+    const QByteArray v4 = ipv4Record("192.168.1.20");
+    const QByteArray v6 = ipv6Record("fe80::217:88ff:fe12:3456");
+    QByteArray oversized = ipv4Record("10.1.2.3");
+    oversized.append(200, '\x7f'); // cut to a socket-address storage
+    QByteArray familyOnly(2, '\0');
+    const sa_family_t inet = AF_INET;
+    std::memcpy(familyOnly.data(), &inet, sizeof inet); // the rest reads as zeros
+
+    QTest::newRow("IPv6 then IPv4") << QList<QByteArray> {v6, v4} << "192.168.1.20";
+    QTest::newRow("IPv4 then IPv6") << QList<QByteArray> {v4, v6} << "192.168.1.20";
+    QTest::newRow("first IPv4 wins")
+        << QList<QByteArray> {ipv4Record("10.0.0.1"), v4} << "10.0.0.1";
+    QTest::newRow("only IPv6") << QList<QByteArray> {v6} << QString();
+    QTest::newRow("none") << QList<QByteArray> {} << QString();
+    QTest::newRow("empty record skipped") << QList<QByteArray> {QByteArray(), v4} << "192.168.1.20";
+    QTest::newRow("longer than storage") << QList<QByteArray> {oversized} << "10.1.2.3";
+    QTest::newRow("short record zero-filled") << QList<QByteArray> {familyOnly} << "0.0.0.0";
+}
+
+void TestDiscovery::resolveIPv4()
+{
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QString, expected);
+    const std::optional<QString> got = ZeroConf::resolveIPv4(records);
+    QCOMPARE(got.has_value(), !expected.isNull());
+    if (got)
+        QCOMPARE(*got, expected);
+}
+
+void TestDiscovery::fetchStringReturnsBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("reply") << 200 << QByteArray(R"([{"internalipaddress":"192.168.1.2"}])")
+                           << R"([{"internalipaddress":"192.168.1.2"}])";
+    QTest::newRow("UTF-8") << 200 << QByteArray("Lampe \xc3\xbc")
+                           << QString::fromUtf8("Lampe \xc3\xbc");
+    QTest::newRow("error status keeps its body") << 503 << QByteArray("busy") << "busy";
+    QTest::newRow("no body") << 204 << QByteArray() << "";
+    QTest::newRow("not UTF-8") << 200 << QByteArray("ab\xff\xfe") << "";
+}
+
+void TestDiscovery::fetchStringReturnsBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    bridge.setReply("GET", "/", {status, body, "application/json", 0, false});
+    setDiscoveryTestOverrides(overridesFor(bridge));
+
+    const QString url = QStringLiteral("https://%1/").arg(bridge.address());
+    const QString got = onPoolThread([url] { return fetchString(url); });
+    QCOMPARE(got, expected);
+    QCOMPARE(bridge.requests().size(), 1);
+    QCOMPARE(bridge.requests().first().method, QByteArray("GET"));
+    QCOMPARE(bridge.requests().first().path, QByteArray("/"));
+}
+
+void TestDiscovery::fetchStringRefusesUntrustedCertificate()
+{
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    bridge.setReply("GET", "/", {200, "[]", "application/json", 0, false});
+    DiscoveryTestOverrides o = overridesFor(bridge);
+    o.extraCaCertificates.clear(); // only the system's roots: the test root is not among them
+    setDiscoveryTestOverrides(o);
+
+    const QString url = QStringLiteral("https://%1/").arg(bridge.address());
+    QCOMPARE(onPoolThread([url] { return fetchString(url); }), QString());
+    QVERIFY(bridge.requests().isEmpty());
+}
+
+void TestDiscovery::fetchStringIsBounded()
+{
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    FixtureBridge::Reply hang;
+    hang.neverReply = true;
+    bridge.setDefaultReply(hang);
+    DiscoveryTestOverrides o = overridesFor(bridge);
+    o.fetchTimeoutMs = 200;
+    setDiscoveryTestOverrides(o);
+
+    const QString url = QStringLiteral("https://%1/").arg(bridge.address());
+    QCOMPARE(onPoolThread([url] { return fetchString(url); }), QString());
+    QVERIFY(bridge.connectionCount() >= 1);
+}
+
+void TestDiscovery::fetchStringOfNoUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("not a URL") << "http://[::1";
+    QTest::newRow("nothing listening")
+        << QStringLiteral("https://127.0.0.1:%1/").arg(refusingPort());
+}
+
+void TestDiscovery::fetchStringOfNoUrl()
+{
+    QFETCH(QString, address);
+    QCOMPARE(onPoolThread([address] { return fetchString(address); }), QString());
+}
+
+void TestDiscovery::detectBridgeTakesCloudAddress()
+{
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    const QByteArray reply
+        = R"([{"id":"001788fffe123456","internalipaddress":"192.168.1.2","port":443}])";
+    bridge.setReply("GET", "/", {200, reply, "application/json", 0, false});
+    setDiscoveryTestOverrides(overridesFor(bridge));
+
+    LogCapture log;
+    StdoutCapture out;
+    const QString ip = onPoolThread([] { return detectBridge(); });
+    const QString console = out.text();
+
+    QCOMPARE(ip, QStringLiteral("192.168.1.2"));
+    QCOMPARE(console, QString::fromUtf8(reply) + '\n');
+    QCOMPARE(log.lines(),
+        QStringList({"[detectBridge] Starting discovery process...",
+            "[detectBridge] [SUCCESS] Found at: 192.168.1.2"}));
+    QCOMPARE(bridge.requests().size(), 1);
+    QCOMPARE(bridge.requests().first().path, QByteArray("/"));
+}
+
+void TestDiscovery::detectBridgeFallsBackWithoutDaemon_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("empty array") << QByteArray("[]");
+    QTest::newRow("first entry unusable, second usable")
+        << QByteArray(R"([{"internalipaddress":"192.168.1"},{"internalipaddress":"192.168.1.3"}])");
+    QTest::newRow("error page") << QByteArray("<html>Too Many Requests</html>");
+}
+
+void TestDiscovery::detectBridgeFallsBackWithoutDaemon()
+{
+    QFETCH(QByteArray, reply);
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    bridge.setReply("GET", "/", {200, reply, "application/json", 0, false});
+    setDiscoveryTestOverrides(overridesFor(bridge));
+
+    LogCapture log;
+    StdoutCapture out;
+    const QString ip = onPoolThread([] { return detectBridge(); });
+    const QString console = out.text();
+
+    QCOMPARE(ip, QString());
+    QCOMPARE(console, QString::fromUtf8(reply) + '\n');
+    const QStringList lines = log.lines();
+    QStringList expected {"[detectBridge] Starting discovery process...",
+        "[detectBridge] [FAILED] No bridge found.", "[detectBridge] Trying ZeroConf..."};
+    // The missing daemon is told once, when the search cannot start.
+    QCOMPARE(lines.mid(0, 3), expected);
+    QVERIFY2(lines.value(3).startsWith("[zeroconf] mDNS search unavailable: "),
+        qPrintable(lines.value(3)));
+    expected = QStringList {"[detectBridge] ZeroConf started..."};
+    for (int i = 0; i < 20; ++i)
+        expected << "[detectBridge] ZeroConf Status 0...";
+    expected << "[detectBridge] [FAILED] ZeroConf giving up...";
+    QCOMPARE(lines.mid(4), expected);
+}
+
+void TestDiscovery::detectBridgeInTestsNeedsOverrides()
+{
+    qputenv("LANTERLY_TEST", "1"); // as the test runner sets it
+    clearDiscoveryTestOverrides();
+    QTest::ignoreMessage(
+        QtWarningMsg, "[detectBridge] not run: a test must set discovery test overrides");
+    QCOMPARE(onPoolThread([] { return detectBridge(); }), QString());
+}
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"
