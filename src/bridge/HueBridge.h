@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 #include <functional>
 
@@ -12,7 +13,7 @@ class QNetworkAccessManager;
 struct BridgeResult
 {
     bool ok = false;
-    QString text;  // reply body on success
+    QString text; // reply body on success
     QString error; // reason on failure (never contains the request path: it carries the key)
     int status = 0; // HTTP status when one was received
 };
@@ -41,18 +42,32 @@ public:
     const QList<QSslCertificate> &certificates() const { return m_certificates; }
 
     void getString(const QString &to, const QString &endpoint, Completion completion);
-    void postString(const QString &to, const QString &endpoint, const QString &body,
-                    Completion completion);
-    void putString(const QString &to, const QString &endpoint, const QString &body,
-                   Completion completion);
+    void postString(
+        const QString &to, const QString &endpoint, const QString &body, Completion completion);
+    void putString(
+        const QString &to, const QString &endpoint, const QString &body, Completion completion);
 
     // Loads "hue_cert_1" and "hue_cert_2" from the resources, skipping unreadable ones.
     static QList<QSslCertificate> bundledCertificates();
 
+    // Whether the chain a peer presented, completed with its issuer among the pins, reaches a
+    // pin. The TLS library has already verified signatures against the pins alone; this
+    // checks the outcome once more by the certificates' DER bytes.
+    static bool chainLeadsToPin(
+        const QList<QSslCertificate> &chain, const QList<QSslCertificate> &pins);
+
+    // A request fails when no data moved for this long (60 s unless a test shortens it).
+    void setTransferTimeout(int milliseconds);
+
 private:
     void send(const QByteArray &method, const QString &to, const QString &endpoint,
-              const QByteArray &body, bool hasBody, Completion completion);
+        const QByteArray &body, bool hasBody, Completion completion);
+    void start(const QByteArray &method, const QString &to, const QString &endpoint,
+        const QByteArray &body, bool hasBody, const Completion &completion);
+    QNetworkAccessManager *manager();
 
     QList<QSslCertificate> m_certificates;
+    QSslConfiguration m_tls;
     QNetworkAccessManager *m_manager = nullptr;
+    int m_transferTimeoutMs = 60000;
 };

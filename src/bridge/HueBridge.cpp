@@ -1,0 +1,334 @@
+#include "HueBridge.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+#include <QThread>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::atomic<HueBridge *> g_sharedOverride {nullptr};
+
+bool sameName(const QSslCertificate &issued, const QSslCertificate &issuer)
+{
+    const QList<QByteArray> attributes = issued.issuerInfoAttributes();
+    if (attributes != issuer.subjectInfoAttributes())
+        return false;
+    for (const QByteArray &attribute : attributes)
+        if (issued.issuerInfo(attribute) != issuer.subjectInfo(attribute))
+            return false;
+    return true;
+}
+
+QString networkErrorText(QNetworkReply::NetworkError error)
+{
+    // Our own wording: Qt's error strings name the URL, and the URL carries the API key.
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("the bridge refused the connection");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("the bridge closed the connection");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("the bridge address could not be resolved");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // what the transfer time-out reports
+        return QStringLiteral("the request timed out");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("the secure connection to the bridge failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("the network is not available");
+    default:
+        return QStringLiteral("network error %1").arg(int(error));
+    }
+}
+
+// Character set named by a Content-Type value, without quotes; empty when none is named.
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        if (part.size() > 8 && part.left(8).compare("charset=", Qt::CaseInsensitive) == 0) {
+            QByteArray value = part.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            return value;
+        }
+    }
+    return {};
+}
+
+struct RequestState
+{
+    HueBridge::Completion completion;
+    QString tlsProblem; // first certificate error other than the tolerated host name
+    bool unpinned = false; // the verified chain did not lead to a pinned certificate
+};
+
+} // namespace
+
+HueBridge &HueBridge::shared()
+{
+    if (HueBridge *bridge = g_sharedOverride.load())
+        return *bridge;
+    // Created once, never released; it serves the GUI thread whoever asks first.
+    static HueBridge *const instance = [] {
+        auto *bridge = new HueBridge(bundledCertificates());
+        if (QCoreApplication *app = QCoreApplication::instance();
+            app && bridge->thread() != app->thread())
+            bridge->moveToThread(app->thread());
+        return bridge;
+    }();
+    return *instance;
+}
+
+void HueBridge::setSharedForTesting(HueBridge *bridge)
+{
+    g_sharedOverride.store(bridge);
+}
+
+HueBridge::HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent)
+    : QObject(parent)
+    , m_certificates(std::move(pinnedCertificates))
+{
+    m_tls = QSslConfiguration::defaultConfiguration();
+    // The pins are the only trust anchors: setting them also keeps Qt from loading the
+    // system's roots on demand.
+    m_tls.setCaCertificates(m_certificates);
+    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // A resumed session carries no peer chain to check, so every connection does a full
+    // handshake (connections are kept alive, so this costs little).
+    m_tls.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+    m_tls.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    m_tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
+}
+
+HueBridge::~HueBridge()
+{
+    if (m_manager) {
+        // Requests still running when the client goes away never complete.
+        const auto replies = m_manager->findChildren<QNetworkReply *>();
+        for (QNetworkReply *reply : replies)
+            reply->disconnect(this);
+        delete m_manager;
+    }
+}
+
+QList<QSslCertificate> HueBridge::bundledCertificates()
+{
+    QList<QSslCertificate> out;
+    for (const char *name : {":/certs/hue_cert_1", ":/certs/hue_cert_2"}) {
+        QFile file(QString::fromLatin1(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QSslCertificate certificate(file.readAll(), QSsl::Der);
+        if (!certificate.isNull())
+            out.append(certificate);
+    }
+    return out;
+}
+
+void HueBridge::getString(const QString &to, const QString &endpoint, Completion completion)
+{
+    send("GET", to, endpoint, {}, false, std::move(completion));
+}
+
+void HueBridge::postString(
+    const QString &to, const QString &endpoint, const QString &body, Completion completion)
+{
+    send("POST", to, endpoint, body.toUtf8(), true, std::move(completion));
+}
+
+void HueBridge::putString(
+    const QString &to, const QString &endpoint, const QString &body, Completion completion)
+{
+    send("PUT", to, endpoint, body.toUtf8(), true, std::move(completion));
+}
+
+void HueBridge::setTransferTimeout(int milliseconds)
+{
+    m_transferTimeoutMs = milliseconds;
+}
+
+void HueBridge::send(const QByteArray &method, const QString &to, const QString &endpoint,
+    const QByteArray &body, bool hasBody, Completion completion)
+{
+    // Always queued, even on the GUI thread, so that the completion never runs in place.
+    QMetaObject::invokeMethod(
+        this,
+        [this, method, to, endpoint, body, hasBody, completion = std::move(completion)] {
+            start(method, to, endpoint, body, hasBody, completion);
+        },
+        Qt::QueuedConnection);
+}
+
+bool HueBridge::chainLeadsToPin(
+    const QList<QSslCertificate> &chain, const QList<QSslCertificate> &pins)
+{
+    // Rebuild the path the verifier took: from the bridge's certificate upwards, each issuer
+    // taken from the pins first and only then from the presented certificates. The chain is
+    // accepted only when that path meets a pin. Signatures were checked by the TLS library,
+    // whose only anchors are the pins; a pin merely appended to a presented chain is never on
+    // that path unless something on it was really issued by the pin.
+    auto isPin = [&pins](const QSslCertificate &c) {
+        const QByteArray der = c.toDer();
+        for (const QSslCertificate &pin : pins)
+            if (pin.toDer() == der)
+                return true;
+        return false;
+    };
+    if (chain.isEmpty())
+        return false;
+    QSslCertificate current = chain.constFirst();
+    for (qsizetype hops = 0; hops <= chain.size(); ++hops) {
+        if (isPin(current))
+            return true;
+        for (const QSslCertificate &pin : pins)
+            if (sameName(current, pin))
+                return true;
+        if (current.isSelfSigned())
+            return false;
+        const QSslCertificate *next = nullptr;
+        for (const QSslCertificate &candidate : chain)
+            if (candidate.toDer() != current.toDer() && sameName(current, candidate)) {
+                next = &candidate;
+                break;
+            }
+        if (!next)
+            return false;
+        current = *next;
+    }
+    return false;
+}
+
+QNetworkAccessManager *HueBridge::manager()
+{
+    if (!m_manager) {
+        // Made on first use, on this object's thread; one for the object's life so that
+        // connections to the bridge are reused. No cache, no cookies worth keeping, no proxy:
+        // the bridge sits on the local network and the request path carries the API key.
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setProxy(QNetworkProxy::NoProxy);
+        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return m_manager;
+}
+
+void HueBridge::start(const QByteArray &method, const QString &to, const QString &endpoint,
+    const QByteArray &body, bool hasBody, const Completion &completion)
+{
+    auto fail = [&completion](const QString &why) {
+        BridgeResult result;
+        result.error = why;
+        completion(result);
+    };
+    if (m_certificates.isEmpty()) {
+        fail(QStringLiteral("no pinned bridge certificate is available"));
+        return;
+    }
+    const QUrl url(QStringLiteral("https://") + to + QLatin1Char('/') + endpoint, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        fail(QStringLiteral("the bridge address does not form a valid URL"));
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setTransferTimeout(m_transferTimeoutMs);
+    request.setSslConfiguration(m_tls);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(
+        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    QNetworkReply *reply = nullptr;
+    if (method == "GET")
+        reply = manager()->get(request);
+    else if (method == "POST")
+        reply = manager()->post(request, hasBody ? body : QByteArray());
+    else
+        reply = manager()->put(request, hasBody ? body : QByteArray());
+
+    auto state = std::make_shared<RequestState>();
+    state->completion = completion;
+
+    connect(reply, &QNetworkReply::sslErrors, this, [reply, state](const QList<QSslError> &errors) {
+        // Bridges name their bridge id, not their address, in the certificate: a host-name
+        // mismatch is the one error tolerated. Anything else fails the handshake.
+        QList<QSslError> tolerated;
+        for (const QSslError &error : errors) {
+            if (error.error() == QSslError::HostNameMismatch)
+                tolerated.append(error);
+            else if (state->tlsProblem.isEmpty())
+                state->tlsProblem = error.errorString();
+        }
+        reply->ignoreSslErrors(tolerated);
+    });
+    connect(reply, &QNetworkReply::encrypted, this, [this, reply, state] {
+        // Before anything is sent: the verified chain must lead to a pin.
+        if (!chainLeadsToPin(reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
+            state->unpinned = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, state] {
+        reply->deleteLater();
+        BridgeResult result;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.status = status;
+        auto finish = [&] {
+            Completion completion = std::move(state->completion);
+            state->completion = nullptr;
+            if (completion)
+                completion(result);
+        };
+        if (state->unpinned) {
+            result.error = QStringLiteral("the bridge's certificate is not pinned");
+        } else if (status != 0 && (status < 200 || status > 299)) {
+            result.error = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
+        } else if (reply->error() != QNetworkReply::NoError) {
+            result.error = networkErrorText(reply->error());
+            if (reply->error() == QNetworkReply::SslHandshakeFailedError
+                && !state->tlsProblem.isEmpty())
+                result.error += QStringLiteral(": ") + state->tlsProblem;
+        } else if (!chainLeadsToPin(
+                       reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
+            result.error = QStringLiteral("the bridge's certificate is not pinned");
+        } else {
+            const QByteArray body = reply->readAll();
+            if (body.isEmpty()) {
+                if (status == 204 || status == 205)
+                    result.ok = true;
+                else
+                    result.error = QStringLiteral("the bridge sent an empty reply");
+            } else {
+                // The charset the reply names; JSON without one is UTF-8.
+                const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+                QStringDecoder decoder = charset.isEmpty() ? QStringDecoder(QStringConverter::Utf8)
+                                                           : QStringDecoder(charset.constData());
+                if (!decoder.isValid()) {
+                    result.error = QStringLiteral("the reply names an unknown character set");
+                } else {
+                    QString text = decoder.decode(body);
+                    if (decoder.hasError()) {
+                        result.error = QStringLiteral("the reply is not valid text in its "
+                                                      "character set");
+                    } else {
+                        result.ok = true;
+                        result.text = std::move(text);
+                    }
+                }
+            }
+        }
+        finish();
+    });
+}

@@ -1,0 +1,357 @@
+#include "FixtureBridge.h"
+#include "HueBridge.h"
+
+#include <QSslConfiguration>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+Q_DECLARE_METATYPE(FixtureBridge::Presenting)
+
+namespace {
+
+struct Outcome
+{
+    int calls = 0;
+    BridgeResult result;
+    bool onGuiThread = true;
+};
+
+// Issues one request and waits (event loop running) until its completion has run.
+Outcome request(HueBridge &client, const QByteArray &method, const QString &address,
+    const QString &endpoint, const QString &body = {})
+{
+    auto outcome = std::make_shared<Outcome>();
+    auto done = [outcome](const BridgeResult &r) {
+        ++outcome->calls;
+        outcome->result = r;
+        outcome->onGuiThread = outcome->onGuiThread && QThread::currentThread() == qApp->thread();
+    };
+    if (method == "GET")
+        client.getString(address, endpoint, done);
+    else if (method == "POST")
+        client.postString(address, endpoint, body, done);
+    else
+        client.putString(address, endpoint, body, done);
+    // Never in place: nothing has completed when the call returns.
+    if (outcome->calls != 0)
+        qFatal("completion ran in place");
+    if (!QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000))
+        qWarning("request did not complete");
+    QTest::qWait(20); // a second completion would show up here
+    return *outcome;
+}
+
+} // namespace
+
+class TestHueBridge : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pinning_data()
+    {
+        QTest::addColumn<FixtureBridge::Presenting>("presenting");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("chain issued by the pinned root")
+            << FixtureBridge::Presenting::PinnedChain << true;
+        QTest::newRow("the same chain with the root sent along")
+            << FixtureBridge::Presenting::PinnedChainWithRoot << true;
+        QTest::newRow("self-signed") << FixtureBridge::Presenting::SelfSigned << false;
+        QTest::newRow("chain to another root") << FixtureBridge::Presenting::ForeignChain << false;
+        QTest::newRow("other chain with the pinned root appended")
+            << FixtureBridge::Presenting::ForeignChainWithPinnedRoot << false;
+    }
+    void pinning()
+    {
+        QFETCH(FixtureBridge::Presenting, presenting);
+        QFETCH(bool, accepted);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start(presenting));
+        bridge.setReply("GET", "/api/key/lights", {200, "{}"});
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(client, "GET", bridge.address(), "api/key/lights");
+        QCOMPARE(o.calls, 1);
+        QCOMPARE(o.result.ok, accepted);
+        if (accepted) {
+            QCOMPARE(o.result.text, QString("{}"));
+        } else {
+            QVERIFY(!o.result.error.isEmpty());
+            // Refused before the request (and the key in its path) was sent.
+            QVERIFY(bridge.requests().isEmpty());
+        }
+    }
+
+    void chainCheck_data()
+    {
+        const TestCertificates &c = TestCertificates::get();
+        QTest::addColumn<QList<QSslCertificate>>("chain");
+        QTest::addColumn<bool>("leads");
+        QTest::newRow("bridge alone, issued by the pin") << QList {c.bridge} << true;
+        QTest::newRow("bridge and pin") << QList {c.bridge, c.ca} << true;
+        QTest::newRow("the pin itself") << QList {c.ca} << true;
+        QTest::newRow("empty") << QList<QSslCertificate> {} << false;
+        QTest::newRow("self-signed") << QList {c.selfSigned} << false;
+        QTest::newRow("other root") << QList {c.foreignBridge, c.foreignCa} << false;
+        QTest::newRow("other root, pin appended")
+            << QList {c.foreignBridge, c.foreignCa, c.ca} << false;
+        QTest::newRow("pin in front of another chain")
+            << QList {c.foreignBridge, c.ca, c.foreignCa} << false;
+    }
+    void chainCheck()
+    {
+        // The second look at the chain after the handshake, on its own: containing a pin is
+        // not enough, the path from the bridge's certificate must reach it.
+        QFETCH(QList<QSslCertificate>, chain);
+        QFETCH(bool, leads);
+        QCOMPARE(HueBridge::chainLeadsToPin(chain, {TestCertificates::get().ca}), leads);
+    }
+
+    void secondPinSuffices()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setReply("GET", "/api", {200, "[]"});
+        HueBridge client({TestCertificates::get().foreignCa, bridge.caCertificate()});
+        QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
+    }
+
+    void systemTrustIsNeverConsulted()
+    {
+        // Make the other root trusted process-wide, as a system root would be.
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.setCaCertificates({TestCertificates::get().foreignCa});
+        QSslConfiguration::setDefaultConfiguration(trusting);
+
+        FixtureBridge bridge;
+        QVERIFY(bridge.start(FixtureBridge::Presenting::ForeignChain));
+        bridge.setReply("GET", "/api", {200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(client, "GET", bridge.address(), "api");
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(!o.result.ok);
+        QVERIFY(bridge.requests().isEmpty());
+    }
+
+    void noPinFailsEveryRequestWithoutConnecting()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        HueBridge client({});
+        for (const QByteArray method : {"GET", "POST", "PUT"}) {
+            const Outcome o = request(client, method, bridge.address(), "api", "{}");
+            QCOMPARE(o.calls, 1);
+            QVERIFY(!o.result.ok);
+            QVERIFY(o.onGuiThread);
+        }
+        QCOMPARE(bridge.connectionCount(), 0);
+    }
+
+    void bundledRootsLoad()
+    {
+        const QList<QSslCertificate> pins = HueBridge::bundledCertificates();
+        QCOMPARE(pins.size(), 2);
+        QVERIFY(!pins[0].isNull() && !pins[1].isNull());
+        QVERIFY(pins[0] != pins[1]);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        const QByteArray kueche = "{\"name\":\"K\xc3\xbc"
+                                  "che\"}";
+        const QString kuecheText = QString::fromUtf8(kueche);
+        QTest::newRow("200 json") << 200 << QByteArray("[1]") << QByteArray("application/json")
+                                  << true << "[1]";
+        QTest::newRow("201") << 201 << QByteArray("x") << QByteArray("text/plain") << true << "x";
+        QTest::newRow("200 empty")
+            << 200 << QByteArray() << QByteArray("application/json") << false << "";
+        QTest::newRow("204 empty") << 204 << QByteArray() << QByteArray() << true << "";
+        QTest::newRow("205 empty") << 205 << QByteArray() << QByteArray() << true << "";
+        QTest::newRow("404 json error body") << 404 << QByteArray(R"([{"error":{"type":3}}])")
+                                             << QByteArray("application/json") << false << "";
+        QTest::newRow("500") << 500 << QByteArray("oops") << QByteArray("text/plain") << false
+                             << "";
+        QTest::newRow("301 not followed")
+            << 301 << QByteArray("moved") << QByteArray("text/plain") << false << "";
+        QTest::newRow("no charset is UTF-8")
+            << 200 << kueche << QByteArray("application/json") << true << kuecheText;
+        QTest::newRow("no content type is UTF-8")
+            << 200 << kueche << QByteArray() << true << kuecheText;
+        QTest::newRow("charset utf-8")
+            << 200 << kueche << QByteArray("application/json; charset=utf-8") << true << kuecheText;
+        QTest::newRow("quoted charset")
+            << 200 << kueche << QByteArray("application/json;charset=\"UTF-8\"") << true
+            << kuecheText;
+        QTest::newRow("charset latin-1")
+            << 200
+            << QByteArray("{\"name\":\"K\xfc"
+                          "che\"}")
+            << QByteArray("application/json; charset=ISO-8859-1") << true << kuecheText;
+        QTest::newRow("invalid UTF-8") << 200
+                                       << QByteArray("{\"name\":\"K\xfc"
+                                                     "che\"}")
+                                       << QByteArray("application/json") << false << "";
+        QTest::newRow("unknown charset")
+            << 200 << QByteArray("{}") << QByteArray("application/json; charset=x-nonsense")
+            << false << "";
+    }
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setReply("GET", "/api/secretkey/lights", {status, body, contentType});
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(client, "GET", bridge.address(), "api/secretkey/lights");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(o.onGuiThread);
+        QCOMPARE(o.result.ok, ok);
+        QCOMPARE(o.result.text, text);
+        QCOMPARE(o.result.status, status);
+        QCOMPARE(o.result.error.isEmpty(), ok);
+        QVERIFY(!o.result.error.contains("secretkey"));
+    }
+
+    void requestForm_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("GET") << QByteArray("GET") << "api/k/lights" << QString()
+                             << QByteArray("/api/k/lights");
+        QTest::newRow("POST pairing") << QByteArray("POST") << "api"
+                                      << R"({"devicetype":"lanterly#osx"})" << QByteArray("/api");
+        QTest::newRow("PUT non-ASCII") << QByteArray("PUT") << "api/k/groups/1/action"
+                                       << QString::fromUtf8("{\"name\":\"K\xc3\xbc\"}")
+                                       << QByteArray("/api/k/groups/1/action");
+    }
+    void requestForm()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, body);
+        QFETCH(QByteArray, path);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        QVERIFY(request(client, method, bridge.address(), endpoint, body).result.ok);
+        QCOMPARE(bridge.requests().size(), 1);
+        const FixtureBridge::Request r = bridge.requests().constFirst();
+        QCOMPARE(r.method, method);
+        QCOMPARE(r.path, path);
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(!r.hasHeader("Accept"));
+        QCOMPARE(r.body, body.toUtf8());
+    }
+
+    void invalidUrlFailsWithoutSending()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        HueBridge client({bridge.caCertificate()});
+        for (const QString &address : {QString("127.0.0.1 %1").arg(bridge.port()), QString()}) {
+            const Outcome o = request(client, "GET", address, "api/k/lights");
+            QCOMPARE(o.calls, 1);
+            QVERIFY(o.onGuiThread);
+            QVERIFY(!o.result.ok);
+        }
+        QCOMPARE(bridge.connectionCount(), 0);
+    }
+
+    void unreachableBridgeFails()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        const QString address = bridge.address();
+        bridge.stop();
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(client, "GET", address, "api/secretkey/lights");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(!o.result.ok);
+        QVERIFY(!o.result.error.contains("secretkey"));
+    }
+
+    void silentBridgeTimesOut()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setReply("GET", "/api/k/lights", {200, "{}", "application/json", 0, true});
+        HueBridge client({bridge.caCertificate()});
+        client.setTransferTimeout(200);
+        const Outcome o = request(client, "GET", bridge.address(), "api/k/lights");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(!o.result.ok);
+        QCOMPARE(bridge.requests().size(), 1);
+    }
+
+    void completesOnGuiThreadWhenCalledFromWorker()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "{}"});
+        HueBridge client({bridge.caCertificate()});
+        std::atomic<int> calls {0};
+        std::atomic<bool> allOnGui {true};
+        const QString address = bridge.address();
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->start([&, i] {
+                auto done = [&](const BridgeResult &r) {
+                    if (QThread::currentThread() != qApp->thread() || !r.ok)
+                        allOnGui = false;
+                    ++calls;
+                };
+                if (i == 0)
+                    client.getString(address, "api/k/lights", done);
+                else if (i == 1)
+                    client.putString(address, "api/k/lights/1/state", "{}", done);
+                else
+                    client.getString("bad address", "api", [&](const BridgeResult &r) {
+                        if (QThread::currentThread() != qApp->thread() || r.ok)
+                            allOnGui = false;
+                        ++calls;
+                    });
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 3, 20000);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        QCOMPARE(calls.load(), 3);
+        QVERIFY(allOnGui);
+    }
+
+    void connectionIsReused()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "{}"});
+        HueBridge client({bridge.caCertificate()});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(request(client, "GET", bridge.address(), "api/k/lights").result.ok);
+        QCOMPARE(bridge.requests().size(), 3);
+        QCOMPARE(bridge.connectionCount(), 1);
+    }
+
+    void sharedClientCanBeReplacedForTests()
+    {
+        HueBridge client({});
+        HueBridge::setSharedForTesting(&client);
+        QCOMPARE(&HueBridge::shared(), &client);
+        HueBridge::setSharedForTesting(nullptr);
+        QVERIFY(&HueBridge::shared() != &client);
+        QCOMPARE(HueBridge::shared().certificates().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHueBridge)
+#include "tst_huebridge.moc"
