@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+// x limited to lower...upper, the lower bound applied first (so with lower > upper the
+// result is upper). A value that compares neither less nor greater (NaN) comes back as is.
+template<typename T> constexpr T clamped(T x, T lower, T upper)
+{
+    T result = x;
+    if (result < lower)
+        result = lower;
+    if (result > upper)
+        result = upper;
+    return result;
+}
+
+// The panel's flat brightness slider. It shows value() (0...1) as the filled part of a
+// rounded track, and on a press, every pointer movement and the release it reports the
+// value under the pointer through valueEdited(); like a binding, it shows a new value only
+// once its owner sets it.
+class CustomSlider final : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(float value READ value WRITE setValue)
+public:
+    explicit CustomSlider(QWidget *parent = nullptr);
+
+    float value() const { return m_value; }
+    void setValue(float value);
+
+    // Value for a pointer at x in a slider w wide; nothing for a slider without width.
+    static std::optional<float> valueAt(double x, double w);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void valueEdited(float value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void editAt(double x);
+
+    float m_value = 0;
+    bool m_dragging = false;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "DataTypes.h"
+#include "ScenesPopover.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppSettings;
+class ColorField;
+class CustomSlider;
+class OnOffButton;
+class PanelText;
+class ScenesButton;
+
+class TemperatureStrip;
+
+// True unless a light of settings->lights() whose lamp_id is in groupLights allows colour;
+// ids that match no light are ignored.
+bool isGroupAmbientOnly(const AppSettings *settings, const QStringList &groupLights);
+
+// One room or zone of the rooms list: its name, the ON/OFF button, the brightness slider,
+// the scenes button (with "Show Scene Panel" on and a scene of the group known), and the
+// temperature strip (no colour light in the group) or the hue/saturation field. Acts on the
+// live record, the first of settings->groups() with the copy's id, and does nothing when it
+// is gone.
+class GroupRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    GroupRow(AppSettings *settings, const HueGroup &group, QWidget *parent = nullptr);
+
+    const HueGroup &group() const { return m_group; }
+    // A fresh copy from the list; also re-reads the display options, lights and scenes.
+    void setGroup(const HueGroup &group);
+
+    // The open scenes popover, or null.
+    ScenesPopover *scenesPopover() const { return m_popover; }
+    void openScenes();
+
+private:
+    void refresh();
+    qsizetype liveIndex() const;
+    void toggle();
+    void brightnessEdited(float value);
+    void colorPicked(QPointF lineLocation);
+    void temperaturePicked(double x);
+
+    AppSettings *m_settings;
+    HueGroup m_group;
+    PanelText *m_name;
+    OnOffButton *m_onOff;
+    CustomSlider *m_slider;
+    ScenesButton *m_scenesButton;
+    ColorField *m_field;
+    TemperatureStrip *m_strip;
+    QPointer<ScenesPopover> m_popover;
+};
+
+// The scenes button's label: the palette symbol, 12 points high, without button chrome.
+class ScenesButton final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ScenesButton(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DataTypes.h"
+
+#include <QWidget>
+
+class AppSettings;
+class ColorField;
+class CustomSlider;
+class OnOffButton;
+class PanelText;
+class TemperatureStrip;
+
+// One light of the lights list: its name, the ON/OFF button, the brightness slider (for a
+// dimmable light), the hue/saturation field (colour light) and the temperature strip
+// (white-ambiance light). Shows its own copy of the record, which the list replaces after
+// every change; the controls change the live record (the first of settings->lights() with
+// the copy's lamp_id) and queue the write, and do nothing when that record is gone.
+class LightRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    LightRow(AppSettings *settings, const HueLight &light, QWidget *parent = nullptr);
+
+    const HueLight &light() const { return m_light; }
+    // A fresh copy from the list (and the display options); updates only what changed.
+    void setLight(const HueLight &light);
+
+private:
+    void refresh();
+    qsizetype liveIndex() const;
+    void toggle();
+    void brightnessEdited(float value);
+    void colorPicked(QPointF lineLocation);
+    void temperaturePicked(double x);
+
+    AppSettings *m_settings;
+    HueLight m_light;
+    PanelText *m_name;
+    OnOffButton *m_onOff;
+    CustomSlider *m_slider;
+    QWidget *m_sliderSpacer;
+    ColorField *m_field;
+    TemperatureStrip *m_strip;
+};

@@ -1,0 +1,115 @@
+#include "ListGroups.h"
+
+#include "AppSettings.h"
+#include "GroupRow.h"
+#include "PanelScrollArea.h"
+#include "SectionHeaderLabel.h"
+#include "Theme.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+bool isOfType(const HueGroup &group, const QString &type)
+{
+    return group.type.toLower() == type;
+}
+
+const QString kZone = QStringLiteral("zone");
+const QString kRoom = QStringLiteral("room");
+
+} // namespace
+
+ListGroups::ListGroups(AppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings)
+{
+    setObjectName(QStringLiteral("listGroups"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new PanelScrollArea(this);
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    makeBlock(m_zones, tr("ZONES"), QStringLiteral("zones"));
+    makeBlock(m_rooms, tr("ROOMS"), QStringLiteral("rooms"));
+    column->addWidget(m_zones.widget);
+    column->addWidget(m_rooms.widget);
+    column->addStretch(1);
+    m_scroll->setContent(m_content);
+    outer->addWidget(m_scroll);
+
+    for (auto signal : {&AppSettings::groupsChanged, &AppSettings::lightsChanged,
+             &AppSettings::scenesChanged, &AppSettings::showZonesChanged,
+             &AppSettings::showScenesChanged, &AppSettings::showColorBarsForRoomsChanged})
+        connect(settings, signal, this, &ListGroups::refresh);
+    refresh();
+}
+
+void ListGroups::makeBlock(Block &block, const QString &caption, const QString &name)
+{
+    block.widget = new QWidget(m_content);
+    block.widget->setObjectName(name + QStringLiteral("Block"));
+    block.layout = new QVBoxLayout(block.widget);
+    block.layout->setContentsMargins(5, 5, 5, 5);
+    block.layout->setSpacing(Theme::defaultSpacing);
+    block.header = new SectionHeaderLabel(caption, block.widget);
+    block.header->setObjectName(name + QStringLiteral("Header"));
+    block.layout->addWidget(block.header);
+}
+
+void ListGroups::refresh()
+{
+    const bool showZones = m_settings->showZones();
+    bool anyZone = false;
+    bool anyRoom = false;
+    for (const HueGroup &group : m_settings->groups()) {
+        anyZone = anyZone || isOfType(group, kZone);
+        anyRoom = anyRoom || isOfType(group, kRoom);
+    }
+    m_zones.widget->setVisible(showZones && anyZone);
+    m_zones.header->setVisible(true);
+    refreshBlock(m_zones, kZone, showZones);
+    m_rooms.header->setVisible(showZones && anyRoom);
+    refreshBlock(m_rooms, kRoom, true);
+}
+
+void ListGroups::refreshBlock(Block &block, const QString &type, bool shown)
+{
+    QList<GroupRow *> order;
+    QHash<QString, GroupRow *> rows;
+    QHash<QString, int> seen;
+    if (shown) {
+        for (const HueGroup &group : m_settings->groups()) {
+            if (!isOfType(group, type))
+                continue;
+            const int n = seen[group.group_id]++;
+            const QString key
+                = n == 0 ? group.group_id : group.group_id + QChar(0x1f) + QString::number(n);
+            GroupRow *row = block.rows.take(key);
+            if (row)
+                row->setGroup(group);
+            else
+                row = new GroupRow(m_settings, group, block.widget);
+            rows.insert(key, row);
+            order.append(row);
+        }
+    }
+    for (GroupRow *gone : std::as_const(block.rows)) {
+        block.layout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    block.rows = rows;
+    if (order != block.order) {
+        for (GroupRow *row : std::as_const(order))
+            block.layout->removeWidget(row);
+        // After the caption.
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            block.layout->insertWidget(int(i) + 1, order[i]);
+            order[i]->show();
+        }
+        block.order = order;
+    }
+}

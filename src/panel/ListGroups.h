@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class AppSettings;
+class GroupRow;
+class PanelScrollArea;
+class QVBoxLayout;
+class SectionHeaderLabel;
+
+// The ROOMS tab's list: with "Show Zones" on, the zones under ZONES and then the rooms under
+// ROOMS (each caption only while its block has a group); with it off, the rooms alone and no
+// caption. Rows are keyed by group_id and updated in place, so a row keeps its place, its
+// open scenes popover and the scroll position across fetches.
+class ListGroups final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ListGroups(AppSettings *settings, QWidget *parent = nullptr);
+
+    QList<GroupRow *> zoneRows() const { return m_zones.order; }
+    QList<GroupRow *> roomRows() const { return m_rooms.order; }
+    PanelScrollArea *scrollArea() const { return m_scroll; }
+
+    void refresh();
+
+private:
+    struct Block
+    {
+        QWidget *widget = nullptr;
+        QVBoxLayout *layout = nullptr;
+        SectionHeaderLabel *header = nullptr;
+        QHash<QString, GroupRow *> rows;
+        QList<GroupRow *> order;
+    };
+    void makeBlock(Block &block, const QString &caption, const QString &name);
+    void refreshBlock(Block &block, const QString &type, bool shown);
+
+    AppSettings *m_settings;
+    PanelScrollArea *m_scroll;
+    QWidget *m_content;
+    Block m_zones;
+    Block m_rooms;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class AppSettings;
+class LightRow;
+class PanelScrollArea;
+class QVBoxLayout;
+
+// The LIGHTS tab's list: a row per light of settings->lights() in list order, except the
+// lights hidden by their "hide_light_<unique_id>" preference. Rows are keyed by lamp_id and
+// updated in place whenever the settings publish, so a drag in progress and the scroll
+// position survive a poll; rows of lights that went away are removed, new ones inserted in
+// their place.
+class ListLights final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ListLights(AppSettings *settings, QWidget *parent = nullptr);
+
+    // The rows from top to bottom.
+    QList<LightRow *> rows() const { return m_order; }
+    PanelScrollArea *scrollArea() const { return m_scroll; }
+
+    // Re-reads the lights, the hide preferences and the display options.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    AppSettings *m_settings;
+    PanelScrollArea *m_scroll;
+    QWidget *m_content;
+    QVBoxLayout *m_layout;
+    QHash<QString, LightRow *> m_rows;
+    QList<LightRow *> m_order;
+};

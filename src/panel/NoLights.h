@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class AppSettings;
+class PanelText;
+class QPushButton;
+class WarningLabel;
+
+// The LIGHTS tab while no light is known: an explanation and, while the bridge asks for its
+// link button, the bridge's answer in red and a "Connect" button that tries again.
+class NoLights final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NoLights(AppSettings *settings, QWidget *parent = nullptr);
+
+private:
+    void refresh();
+
+    AppSettings *m_settings;
+    PanelText *m_explanation;
+    WarningLabel *m_warning;
+    QPushButton *m_connect;
+};
+
+// The ROOMS tab while no room or zone is known.
+class NoGroups final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NoGroups(QWidget *parent = nullptr);
+
+private:
+    PanelText *m_explanation;
+};

@@ -1,0 +1,70 @@
+#include "OnOffButton.h"
+
+#include "Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+OnOffButton::OnOffButton(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+}
+
+void OnOffButton::setOn(bool on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    update();
+}
+
+QString OnOffButton::text() const
+{
+    return m_on ? tr("ON") : tr("OFF");
+}
+
+QRectF OnOffButton::labelRect() const
+{
+    // 1 point around the coloured label, whose text frame is 30 × 12 with 1 point inside.
+    return QRectF(1, 1, 32, 14);
+}
+
+bool OnOffButton::hit(QPointF pos) const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(labelRect(), 5, 5);
+    return shape.contains(pos);
+}
+
+void OnOffButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath background;
+    background.addRoundedRect(labelRect(), 5, 5);
+    p.fillPath(background, m_on ? QColor::fromRgbF(1.0f, 191.0f / 255.0f, 0.0f) : Theme::grey(0.1));
+    p.setPen(m_on ? Qt::black : Qt::white);
+    p.setFont(Theme::font(10, QFont::Bold));
+    p.drawText(labelRect().adjusted(1, 1, -1, -1), Qt::AlignCenter, text());
+}
+
+void OnOffButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !hit(event->position())) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+}
+
+void OnOffButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (hit(event->position()))
+        emit clicked();
+}

@@ -1,0 +1,124 @@
+#include "RegularTitlebarView.h"
+
+#include "AppDelegate.h"
+#include "AppSettings.h"
+#include "Icons.h"
+#include "LanterlyConfig.h"
+#include "MiscHelpers.h"
+#include "PanelText.h"
+#include "Preferences.h"
+#include "Theme.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// w with extra space on its edges, as one item of a row.
+QWidget *padded(QWidget *w, const QMargins &margins, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->addWidget(w);
+    return box;
+}
+
+} // namespace
+
+RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings)
+{
+    setObjectName(QStringLiteral("regularTitlebar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 0, 0);
+    row->setSpacing(Theme::defaultSpacing);
+
+    m_heartButton = new QPushButton(this);
+    m_heartButton->setObjectName(QStringLiteral("reviewButton"));
+    m_heart = padded(m_heartButton, QMargins(0, 10, 0, 0), this);
+    row->addWidget(m_heart, 0, Qt::AlignVCenter);
+
+    m_reviewText = new PanelText(
+        tr("Got a second?"), Theme::font(10, QFont::Light), PanelText::Tone::standard, 0.7, this);
+    m_reviewText->setObjectName(QStringLiteral("reviewText"));
+    m_reviewText->setContentsMargins(0, 12, 0, 0);
+    row->addWidget(m_reviewText, 0, Qt::AlignVCenter);
+
+    m_title = new PanelText(
+        tr("Lanterly"), Theme::font(12, QFont::Bold), PanelText::Tone::standard, 0.7, this);
+    m_title->setObjectName(QStringLiteral("productTitle"));
+    m_title->setContentsMargins(0, 12, 0, 0);
+    row->addWidget(m_title, 0, Qt::AlignVCenter);
+
+    row->addStretch(1);
+
+    m_gear = new QPushButton(this);
+    m_gear->setObjectName(QStringLiteral("gearButton"));
+    row->addWidget(padded(m_gear, QMargins(0, 10, 10, 0), this), 0, Qt::AlignVCenter);
+
+    updateIcons();
+    connect(m_heartButton, &QPushButton::clicked, this, &RegularTitlebarView::reviewAction);
+    connect(m_gear, &QPushButton::clicked, this, &RegularTitlebarView::settingsAction);
+    connect(settings, &AppSettings::showReviewRequestChanged, this, &RegularTitlebarView::refresh);
+    refresh();
+}
+
+void RegularTitlebarView::refresh()
+{
+    const bool review = m_settings->showReviewRequest();
+    m_heart->setVisible(review);
+    m_reviewText->setVisible(review);
+    m_title->setVisible(!review);
+}
+
+void RegularTitlebarView::updateIcons()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap heart = Icons::invertedHeart(14, dpr);
+    m_heartButton->setIcon(heart);
+    m_heartButton->setIconSize(heart.deviceIndependentSize().toSize());
+    const QColor tint = Theme::primary(Theme::schemeOf(this), 0.7);
+    m_gear->setIcon(Icons::gear(tint, 14, dpr));
+    m_gear->setIconSize(QSize(14, 14));
+}
+
+void RegularTitlebarView::changeEvent(QEvent *event)
+{
+    if (Theme::isAppearanceChange(event))
+        updateIcons();
+    QWidget::changeEvent(event);
+}
+
+void RegularTitlebarView::reviewAction()
+{
+    const QPointer<AppSettings> settings = m_settings;
+    UI([settings] {
+        const QUrl url(QStringLiteral(LANTERLY_REVIEW_URL), QUrl::StrictMode);
+        // A build setting; a bad one is the build's fault, not the user's.
+        Q_ASSERT_X(url.isValid(), "reviewAction", "Expected a valid URL");
+        if (url.isValid())
+            QDesktopServices::openUrl(url);
+        else
+            qWarning("Expected a valid URL");
+        Preferences &prefs = settings ? settings->preferences() : Preferences::standard();
+        prefs.setBoolean(QStringLiteral("noMoreReviewRequests"), true);
+        if (const std::optional<QString> version = releaseVersionNumber())
+            prefs.setString(QStringLiteral("reviewedVersion"), *version);
+        if (settings)
+            settings->setShowReviewRequest(false);
+    });
+}
+
+void RegularTitlebarView::settingsAction()
+{
+    emit closePanelRequested();
+    emit showSettingsRequested();
+    emit closePanelRequested();
+}

@@ -1,0 +1,79 @@
+#include "SceneButton.h"
+
+#include "PanelText.h"
+#include "Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+SceneButton::SceneButton(const QString &sceneName, double opacity, QWidget *parent)
+    : QWidget(parent)
+    , m_opacity(opacity)
+{
+    setFixedWidth(180);
+    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 10, 0, 10);
+    m_text = new PanelText(sceneName, Theme::font(12), PanelText::Tone::standard, 1.0, this);
+    m_text->setObjectName(QStringLiteral("sceneName"));
+    m_text->setAlignment(Qt::AlignHCenter);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_text);
+}
+
+QString SceneButton::sceneName() const
+{
+    return m_text->text();
+}
+
+void SceneButton::setSceneName(const QString &name)
+{
+    m_text->setText(name);
+}
+
+void SceneButton::setBackgroundOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void SceneButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::isDark(this) ? Theme::grey(0, m_opacity) : Theme::grey(1, m_opacity));
+}
+
+void SceneButton::enterEvent(QEnterEvent *event)
+{
+    setBackgroundOpacity(0.5);
+    QWidget::enterEvent(event);
+}
+
+void SceneButton::leaveEvent(QEvent *event)
+{
+    setBackgroundOpacity(0.2);
+    QWidget::leaveEvent(event);
+}
+
+void SceneButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+}
+
+void SceneButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class PanelText;
+
+// A scene's tile: its name centred (wrapping), on a background of black (dark appearance)
+// or white (light) at 0.2 opacity, 0.5 while the pointer is over it; 180 points wide.
+class SceneButton final : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(double backgroundOpacity READ backgroundOpacity)
+public:
+    explicit SceneButton(const QString &sceneName, double opacity = 0.2, QWidget *parent = nullptr);
+
+    QString sceneName() const;
+    void setSceneName(const QString &name);
+    double backgroundOpacity() const { return m_opacity; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void setBackgroundOpacity(double opacity);
+
+    PanelText *m_text;
+    double m_opacity;
+    bool m_pressed = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "DataTypes.h"
+
+#include <QWidget>
+
+class SceneButton;
+
+// One scene of the scenes popover; a click on its tile recalls the scene.
+class SceneRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SceneRow(const HueScene &scene, QWidget *parent = nullptr);
+
+    const HueScene &scene() const { return m_scene; }
+    void setScene(const HueScene &scene);
+    SceneButton *button() const { return m_button; }
+
+private:
+    HueScene m_scene;
+    SceneButton *m_button;
+};

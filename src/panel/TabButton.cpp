@@ -1,0 +1,69 @@
+#include "TabButton.h"
+
+#include "Theme.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+TabButton::TabButton(const QString &text, int leading, int trailing, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_leading(leading)
+    , m_trailing(trailing)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TabButton::setOutlineColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QSize TabButton::sizeHint() const
+{
+    const QFontMetrics metrics(Theme::font(8, QFont::Bold));
+    return {m_leading + metrics.horizontalAdvance(m_text) + 10 + m_trailing, metrics.height() + 10};
+}
+
+QSize TabButton::minimumSizeHint() const
+{
+    return {m_leading + m_trailing + 10, sizeHint().height()};
+}
+
+void TabButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(m_leading, 0, -m_trailing, 0);
+    QPainterPath outline;
+    outline.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    p.setPen(QPen(Theme::withOpacity(m_color, m_color.alphaF() * 0.5), 1));
+    p.drawPath(outline);
+    p.setPen(m_color);
+    p.setFont(Theme::font(8, QFont::Bold));
+    p.drawText(frame, Qt::AlignCenter, m_text);
+}
+
+void TabButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+}
+
+void TabButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
