@@ -1,0 +1,45 @@
+#pragma once
+
+// The frame the three fetchers share: one GET through HueBridge, the reply handled on the GUI
+// thread with the fetchers' console lines and failures.
+
+#include "ConsoleLine.h"
+#include "HueBridge.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+template<typename Item, typename Result, typename DecodeError>
+void fetchList(const QString &fetcherName, const QString &bridgeIP, const QString &apiKey,
+    const QString &resource,
+    std::optional<QList<Item>> (*decode)(const QByteArray &, const QString &, const QString &),
+    DecodeError undecodable, std::function<void(const Result &)> withData)
+{
+    // The endpoint carries the key: it goes to HueBridge and nowhere else.
+    const QString endpoint = QStringLiteral("api/") + apiKey + QLatin1Char('/') + resource;
+    HueBridge::shared().getString(bridgeIP, endpoint,
+        [fetcherName, bridgeIP, apiKey, decode, undecodable, withData = std::move(withData)](
+            const BridgeResult &reply) {
+            if (!reply.ok) {
+                consoleLine(
+                    QLatin1Char('[') + fetcherName + QStringLiteral("] Error: ") + reply.error);
+                withData(Result(BridgeError::invalidData));
+                return;
+            }
+            if (reply.text.isEmpty()) {
+                consoleLine(QStringLiteral("ERROR: No data received. Giving up."));
+                withData(Result(BridgeError::invalidData));
+                return;
+            }
+            std::optional<QList<Item>> items = decode(reply.text.toUtf8(), bridgeIP, apiKey);
+            if (!items) {
+                consoleLine(
+                    QStringLiteral("Error: Couldn't decode Hue data due to unknown JSON data."));
+                withData(Result(undecodable));
+                return;
+            }
+            withData(Result(std::move(*items)));
+        });
+}

@@ -1,0 +1,193 @@
+#include "HueDevicesProtocol.h"
+
+#include "FetchFrame.h"
+#include "LenientJson.h"
+
+namespace {
+
+using namespace LenientJson;
+
+struct DeviceState
+{
+    std::optional<bool> reachable;
+    std::optional<QString> colormode;
+    std::optional<QList<float>> xy;
+    std::optional<qint64> ct, bri, hue, sat;
+    std::optional<bool> on;
+};
+
+struct ControlCt
+{
+    std::optional<qint64> min, max;
+};
+
+struct Control
+{
+    std::optional<qint64> mindimlevel, maxlumen;
+    std::optional<QString> colorgamuttype;
+    std::optional<ControlCt> ct;
+};
+
+struct Capabilities
+{
+    std::optional<Control> control;
+};
+
+std::optional<DeviceState> deviceState(Element e)
+{
+    Object obj;
+    if (e.get_object().get(obj) != simdjson::SUCCESS)
+        return std::nullopt;
+    const auto m = pick<8>(obj, {"reachable", "colormode", "xy", "ct", "bri", "hue", "sat", "on"});
+    Nested n;
+    DeviceState s;
+    s.reachable = n.optional(m[0], boolean);
+    s.colormode = n.optional(m[1], text);
+    s.xy = n.optional(m[2], floats);
+    s.ct = n.optional(m[3], integer);
+    s.bri = n.optional(m[4], integer);
+    s.hue = n.optional(m[5], integer);
+    s.sat = n.optional(m[6], integer);
+    s.on = n.optional(m[7], boolean);
+    if (n.mistyped)
+        return std::nullopt;
+    return s;
+}
+
+std::optional<ControlCt> controlCt(Element e)
+{
+    Object obj;
+    if (e.get_object().get(obj) != simdjson::SUCCESS)
+        return std::nullopt;
+    const auto m = pick<2>(obj, {"min", "max"});
+    Nested n;
+    ControlCt ct {n.optional(m[0], integer), n.optional(m[1], integer)};
+    if (n.mistyped)
+        return std::nullopt;
+    return ct;
+}
+
+std::optional<Control> control(Element e)
+{
+    Object obj;
+    if (e.get_object().get(obj) != simdjson::SUCCESS)
+        return std::nullopt;
+    const auto m = pick<4>(obj, {"mindimlevel", "maxlumen", "colorgamuttype", "ct"});
+    Nested n;
+    Control c;
+    c.mindimlevel = n.optional(m[0], integer);
+    c.maxlumen = n.optional(m[1], integer);
+    c.colorgamuttype = n.optional(m[2], text);
+    c.ct = n.optional(m[3], controlCt); // a fault inside "ct" counts as a fault here
+    if (n.mistyped)
+        return std::nullopt;
+    return c;
+}
+
+std::optional<Capabilities> capabilities(Element e)
+{
+    Object obj;
+    if (e.get_object().get(obj) != simdjson::SUCCESS)
+        return std::nullopt;
+    const auto m = pick<1>(obj, {"control"});
+    Nested n;
+    Capabilities c {n.optional(m[0], control)};
+    if (n.mistyped)
+        return std::nullopt;
+    return c;
+}
+
+} // namespace
+
+HueCommunicationLights::HueCommunicationLights(QString bridgeIp, QString apiKey)
+    : bridgeIP(std::move(bridgeIp))
+    , apiKey(std::move(apiKey))
+{
+}
+
+void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> withData)
+{
+    fetchList<HueLight, LightsResult>(QStringLiteral("HueCommunicationLights"), bridgeIP, apiKey,
+        QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,
+        std::move(withData));
+}
+
+std::optional<QList<HueLight>> HueCommunicationLights::decode(
+    const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
+{
+    QList<HueLight> lights;
+    const bool ok = forEachRecord(json, [&](const QString &id, Object record) {
+        const auto m = pick<7>(record,
+            {"state", "capabilities", "name", "type", "modelid", "uniqueid", "productname"});
+        const std::optional<DeviceState> state = nested(m[0], deviceState);
+        if (!state || state->reachable != true)
+            return;
+        const std::optional<Capabilities> caps = nested(m[1], capabilities);
+
+        HueLight light;
+        light.lamp_id = id;
+        light.name = field(m[2], text, QString());
+        const QString type = field(m[3], text, QString());
+        light.model_id = field(m[4], text, QString());
+        light.unique_id = field(m[5], text, QString());
+        light.product_name = field(m[6], text, QString());
+        light.hue_ip = bridgeIP;
+        light.hue_key = apiKey;
+
+        light.is_on = state->on.value_or(false);
+        light.brightness = state->bri.value_or(0);
+        light.hue = state->hue.value_or(0);
+        light.saturation = state->sat.value_or(0);
+        light.color_temperature = state->ct.value_or(0);
+        if (state->xy && state->xy->size() == 2) {
+            light.xy_x = state->xy->at(0);
+            light.xy_y = state->xy->at(1);
+        }
+
+        // Capability flags: the colour mode first, then what the type text says.
+        if (state->colormode) {
+            const QString mode = state->colormode->toLower();
+            light.allows_color = mode == QLatin1String("hs") || mode == QLatin1String("xy");
+            light.allows_ambient = mode == QLatin1String("ct");
+        }
+        const QString t = type.toLower();
+        if (!light.allows_color) {
+            if (t.contains(QLatin1String("color light"))) {
+                light.allows_color = true;
+                light.allows_ambient = false;
+            }
+            if (t.contains(QLatin1String("ambient"))) {
+                light.allows_color = false;
+                light.allows_ambient = true;
+            }
+        }
+        if (t.contains(QLatin1String("color temperature light"))) {
+            light.allows_color = false;
+            light.allows_ambient = true;
+        }
+        if (t.contains(QLatin1String("on/off"))) {
+            light.allows_color = false;
+            light.allows_ambient = false;
+            light.allows_brightness = false;
+        } else {
+            light.allows_brightness = true;
+        }
+
+        const std::optional<ControlCt> range
+            = caps && caps->control ? caps->control->ct : std::nullopt;
+        light.ct_min = range ? range->min.value_or(0) : 0;
+        light.ct_max = range ? range->max.value_or(10000) : 10000;
+
+        // This bulb reports a range and colour mode it does not honour.
+        if (light.model_id == QLatin1String("TRADFRI bulb E27 WS opal 980lm")) {
+            light.ct_min = 250;
+            light.ct_max = 454;
+            light.allows_ambient = true;
+            light.allows_color = false;
+        }
+        lights.append(std::move(light));
+    });
+    if (!ok)
+        return std::nullopt;
+    return lights;
+}

@@ -1,0 +1,119 @@
+#include "HueGroupsProtocol.h"
+
+#include "FetchFrame.h"
+#include "LenientJson.h"
+
+#include <QCollator>
+#include <algorithm>
+
+namespace {
+
+using namespace LenientJson;
+
+struct GroupState
+{
+    std::optional<bool> all_on, any_on;
+};
+
+struct GroupAction
+{
+    std::optional<bool> on;
+    std::optional<qint64> bri, sat, hue, ct;
+};
+
+std::optional<GroupState> groupState(Element e)
+{
+    Object obj;
+    if (e.get_object().get(obj) != simdjson::SUCCESS)
+        return std::nullopt;
+    const auto m = pick<2>(obj, {"all_on", "any_on"});
+    Nested n;
+    GroupState s {n.optional(m[0], boolean), n.optional(m[1], boolean)};
+    if (n.mistyped)
+        return std::nullopt;
+    return s;
+}
+
+std::optional<GroupAction> groupAction(Element e)
+{
+    Object obj;
+    if (e.get_object().get(obj) != simdjson::SUCCESS)
+        return std::nullopt;
+    const auto m = pick<5>(obj, {"on", "bri", "sat", "hue", "ct"});
+    Nested n;
+    GroupAction a;
+    a.on = n.optional(m[0], boolean);
+    a.bri = n.optional(m[1], integer);
+    a.sat = n.optional(m[2], integer);
+    a.hue = n.optional(m[3], integer);
+    a.ct = n.optional(m[4], integer);
+    if (n.mistyped)
+        return std::nullopt;
+    return a;
+}
+
+} // namespace
+
+HueCommunicationGroups::HueCommunicationGroups(QString bridgeIp, QString apiKey)
+    : bridgeIP(std::move(bridgeIp))
+    , apiKey(std::move(apiKey))
+{
+}
+
+void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> withData)
+{
+    fetchList<HueGroup, GroupsResult>(QStringLiteral("HueCommunicationGroups"), bridgeIP, apiKey,
+        QStringLiteral("groups"), &HueCommunicationGroups::decode,
+        BridgeDataType_Groups_Error::invalidData, std::move(withData));
+}
+
+std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
+    const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
+{
+    QList<HueGroup> groups;
+    const bool ok = forEachRecord(json, [&](const QString &id, Object record) {
+        const auto m
+            = pick<7>(record, {"name", "lights", "type", "state", "recycle", "class", "action"});
+        const std::optional<GroupState> state = nested(m[3], groupState);
+        if (!state)
+            return;
+        if (field(m[4], boolean, false))
+            return;
+        const QString type = field(m[2], text, QString());
+        const QString lowered = type.toLower();
+        if (lowered != QLatin1String("room") && lowered != QLatin1String("zone"))
+            return;
+
+        HueGroup group;
+        group.group_id = id;
+        group.name = field(m[0], text, QString());
+        group.lights = field(m[1], texts, QStringList());
+        group.type = type;
+        group.group_class = field(m[5], text, QString());
+        if (const std::optional<GroupAction> action = nested(m[6], groupAction)) {
+            group.is_on = action->on.value_or(false);
+            group.brightness = action->bri.value_or(0);
+            group.saturation = action->sat.value_or(0);
+            group.hue = action->hue.value_or(0);
+            group.color_temperature = action->ct.value_or(0);
+        }
+        group.all_on = state->all_on.value_or(false);
+        group.any_on = state->any_on.value_or(false);
+        group.hue_ip = bridgeIP;
+        group.hue_key = apiKey;
+        groups.append(std::move(group));
+    });
+    if (!ok)
+        return std::nullopt;
+
+    // By name as the user's locale orders it, ignoring case; equal names keep their order.
+    // Not numeric: "Room 10" comes before "Room 2".
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    std::stable_sort(
+        groups.begin(), groups.end(), [&collator](const HueGroup &a, const HueGroup &b) {
+            return collator.compare(a.name, b.name) < 0;
+        });
+    return groups;
+}

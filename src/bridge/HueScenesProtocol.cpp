@@ -1,0 +1,45 @@
+#include "HueScenesProtocol.h"
+
+#include "FetchFrame.h"
+#include "LenientJson.h"
+
+using namespace LenientJson;
+
+HueCommunicationScenes::HueCommunicationScenes(QString bridgeIp, QString apiKey)
+    : bridgeIP(std::move(bridgeIp))
+    , apiKey(std::move(apiKey))
+{
+}
+
+void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> withData)
+{
+    fetchList<HueScene, ScenesResult>(QStringLiteral("HueCommunicationScenes"), bridgeIP, apiKey,
+        QStringLiteral("scenes"), &HueCommunicationScenes::decode,
+        BridgeDataType_Scenes_Error::invalidData, std::move(withData));
+}
+
+std::optional<QList<HueScene>> HueCommunicationScenes::decode(
+    const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
+{
+    QList<HueScene> scenes;
+    const bool ok = forEachRecord(json, [&](const QString &id, Object record) {
+        const auto m = pick<6>(record, {"name", "lights", "recycle", "version", "type", "group"});
+        // Version-1 scenes (and those without a usable version) are the bridge's legacy kind.
+        if (field(m[3], integer, qint64(0)) < 2)
+            return;
+        if (field(m[2], boolean, false))
+            return;
+        HueScene scene;
+        scene.scene_id = id;
+        scene.name = field(m[0], text, QString());
+        scene.lights = field(m[1], texts, QStringList());
+        scene.type = field(m[4], text, QString());
+        scene.group = field(m[5], text, QString());
+        scene.hue_ip = bridgeIP;
+        scene.hue_key = apiKey;
+        scenes.append(std::move(scene));
+    });
+    if (!ok)
+        return std::nullopt;
+    return scenes;
+}

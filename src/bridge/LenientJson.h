@@ -1,0 +1,110 @@
+#pragma once
+
+// Tolerant reading of the bridge's list replies (lights, groups, scenes), used by the fetchers.
+// Internal to the bridge layer: it exposes simdjson's DOM types.
+//
+// A reply is an object whose members are objects, one record per member, in document order.
+// Inside a record a missing, null or mistyped member gives the field's default; a nested object
+// ("state", "capabilities", "action") is all or nothing: one mistyped member anywhere inside it,
+// however deep, leaves the whole nested object absent.
+//
+// Edges decided here:
+// - Integers: a JSON number that is a whole number within the signed 64-bit range (127, 127.0,
+//   1e2, -0) is an integer; 127.5, and whole numbers beyond the range (2^63 and more), are of
+//   the wrong type. simdjson refuses integer literals beyond the unsigned 64-bit range and
+//   numbers beyond the double range (1e400) outright: such a reply is not decodable at all.
+// - 32-bit floats: any JSON number whose magnitude fits a float; beyond that, wrong type.
+// - Text is any JSON string. The reply must be valid UTF-8 and valid JSON throughout (an
+//   unpaired surrogate escape included): otherwise the whole reply is undecodable, as it is
+//   untrusted input that we do not try to repair.
+// - A member name that occurs twice in one object: the last occurrence counts, as in a
+//   dictionary; two records under the same id: the last one counts, at the place of the first.
+// - Nesting deeper than simdjson's limit (1024 levels) makes the reply undecodable.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <simdjson.h>
+#include <string_view>
+
+namespace LenientJson {
+
+using Element = simdjson::dom::element;
+using Object = simdjson::dom::object;
+using Member = std::optional<Element>; // absent when the object has no such member
+
+// Conversions of a present member; no value when the JSON type is wrong for the field.
+std::optional<qint64> integer(Element e);
+std::optional<bool> boolean(Element e);
+std::optional<QString> text(Element e);
+std::optional<QStringList> texts(Element e);
+std::optional<QList<float>> floats(Element e);
+
+inline bool isNull(const Member &m)
+{
+    return !m || m->is_null();
+}
+
+// The members of obj with the given names (last occurrence of each), in the order of names.
+template<size_t N>
+std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &names)
+{
+    std::array<Member, N> out {};
+    for (const simdjson::dom::key_value_pair kv : obj) {
+        for (size_t i = 0; i < N; ++i) {
+            if (kv.key == names[i]) {
+                out[i] = kv.value;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// A field of a record: the converted member, or the default when it is missing, null or of
+// the wrong type.
+template<typename T, typename Convert> T field(const Member &m, Convert convert, T fallback = T())
+{
+    if (isNull(m))
+        return fallback;
+    auto v = convert(*m);
+    return v ? std::move(*v) : fallback;
+}
+
+// A nested object at the top of a record: absent when missing, null, not an object, or when a
+// member inside it has the wrong type (convert then gives no value).
+template<typename Convert> auto nested(const Member &m, Convert convert) -> decltype(convert(*m))
+{
+    if (isNull(m))
+        return std::nullopt;
+    return convert(*m);
+}
+
+// Reader of one nested object: optional members, and a flag that any member had the wrong type.
+struct Nested
+{
+    bool mistyped = false;
+
+    template<typename Convert>
+    auto optional(const Member &m, Convert convert) -> decltype(convert(*m))
+    {
+        if (isNull(m))
+            return std::nullopt;
+        auto v = convert(*m);
+        if (!v)
+            mistyped = true;
+        return v;
+    }
+};
+
+// Parses json and hands each member of its top-level object to record, in document order, with
+// the member's name. False, and nothing handed over, when json is not valid JSON, not an
+// object, or has a member that is not an object.
+bool forEachRecord(
+    const QByteArray &json, const std::function<void(const QString &id, Object record)> &record);
+
+} // namespace LenientJson

@@ -1,0 +1,134 @@
+#include "FixtureBridge.h"
+#include "HueBridge.h"
+#include "HueScenesProtocol.h"
+#include "StdoutCapture.h"
+
+#include <QTest>
+
+namespace {
+
+QString summary(const std::optional<QList<HueScene>> &scenes)
+{
+    if (!scenes)
+        return QStringLiteral("undecodable");
+    QStringList out;
+    for (const HueScene &s : *scenes)
+        out << QStringLiteral("%1:%2 %3 group=%4 lights=%5")
+                   .arg(s.scene_id, s.name, s.type, s.group, s.lights.join('/'));
+    return out.join(" | ");
+}
+
+} // namespace
+
+class TestSceneFetcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mapping_data()
+    {
+        QTest::addColumn<QByteArray>("members");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *name, const QByteArray &members, const QString &expected) {
+            QTest::newRow(name) << members << expected;
+        };
+        row("version 1 dropped", R"("name":"a","version":1)", "");
+        row("no version dropped", R"("name":"a")", "");
+        row("version as text dropped", R"("name":"a","version":"2")", "");
+        row("version 2 recycled dropped", R"("name":"a","version":2,"recycle":true)", "");
+        row("version 2, recycle missing", R"("name":"a","version":2)", "s:a  group= lights=");
+        row("version 2.0 is 2", R"("name":"a","version":2.0)", "s:a  group= lights=");
+        row("version 3 delivered",
+            R"("name":"Relax","type":"GroupScene","group":"4","lights":["1","2"],)"
+            R"("version":3,"recycle":false)",
+            "s:Relax GroupScene group=4 lights=1/2");
+        row("lights not texts", R"("name":"a","version":2,"lights":[1])", "s:a  group= lights=");
+        row("group as number", R"("name":"a","version":2,"group":4)", "s:a  group= lights=");
+    }
+    void mapping()
+    {
+        QFETCH(QByteArray, members);
+        QFETCH(QString, expected);
+        QCOMPARE(summary(HueCommunicationScenes::decode("{\"s\":{" + members + "}}", "ip", "key")),
+            expected);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty object") << QByteArray("{}") << "";
+        QTest::newRow("decoding order, not sorted")
+            << QByteArray(R"({"z":{"name":"Z","version":2},"a":{"name":"A","version":2}})")
+            << "z:Z  group= lights= | a:A  group= lights=";
+        QTest::newRow("array") << QByteArray("[]") << "undecodable";
+        QTest::newRow("member not an object")
+            << QByteArray(R"({"a":{"name":"A","version":2},"b":true})") << "undecodable";
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QCOMPARE(summary(HueCommunicationScenes::decode(json, "ip", "key")), expected);
+    }
+
+    void fetch_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("outcome"); // >= 0 count, -1 BridgeError, -2 scenes error
+        QTest::addColumn<QString>("line");
+        QTest::newRow("scenes") << 200 << QByteArray(R"({"a":{"version":2},"b":{"version":1}})")
+                                << 1 << "";
+        QTest::newRow("status 403")
+            << 403 << QByteArray("{}") << -1 << "[HueCommunicationScenes] Error: ";
+        QTest::newRow("204") << 204 << QByteArray() << -1 << "ERROR: No data received. Giving up.";
+        QTest::newRow("not an object")
+            << 200 << QByteArray("5") << -2
+            << "Error: Couldn't decode Hue data due to unknown JSON data.";
+    }
+    void fetch()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, outcome);
+        QFETCH(QString, line);
+        const QString key = QStringLiteral("scenesKey0123");
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setReply("GET", "/api/" + key.toLatin1() + "/scenes", {status, body});
+        HueBridge client({bridge.caCertificate()});
+        HueBridge::setSharedForTesting(&client);
+        std::optional<ScenesResult> result;
+        int calls = 0;
+        StdoutCapture capture;
+        HueCommunicationScenes(bridge.address(), key).fetch([&](const ScenesResult &r) {
+            ++calls;
+            result = r;
+        });
+        (void)QTest::qWaitFor([&] { return calls > 0; }, 20000);
+        QTest::qWait(20);
+        const QString out = capture.finish();
+        HueBridge::setSharedForTesting(nullptr);
+
+        QCOMPARE(calls, 1);
+        QVERIFY(!out.contains(key));
+        if (outcome >= 0) {
+            QVERIFY(std::holds_alternative<QList<HueScene>>(*result));
+            const auto &scenes = std::get<QList<HueScene>>(*result);
+            QCOMPARE(scenes.size(), outcome);
+            QCOMPARE(scenes.constFirst().hue_ip, bridge.address());
+            QVERIFY(scenes.constFirst().hue_key == key);
+            QCOMPARE(out, QString());
+        } else {
+            if (outcome == -1)
+                QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
+            else
+                QCOMPARE(std::get<BridgeDataType_Scenes_Error>(*result),
+                    BridgeDataType_Scenes_Error::invalidData);
+            QVERIFY2(out.startsWith(line) && out.count('\n') == 1, qPrintable(out));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSceneFetcher)
+#include "tst_scenefetcher.moc"

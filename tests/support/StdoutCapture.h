@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Sends the process's standard output to a temporary file until finish(), which restores it
+// and returns what was written. QtTest logs to standard output too: call finish() before
+// any QVERIFY/QCOMPARE, or a failure message would land in the capture.
+class StdoutCapture
+{
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture &) = delete;
+    StdoutCapture &operator=(const StdoutCapture &) = delete;
+
+    QString finish();
+
+private:
+    int m_savedFd = -1;
+    int m_fileFd = -1;
+};
