@@ -137,6 +137,9 @@ private slots:
     void parseResponse();
     void resolveIPv4_data();
     void resolveIPv4();
+    void zeroConfCountsFirstServiceOnly();
+    void zeroConfResolvedAddresses_data();
+    void zeroConfResolvedAddresses();
 
     void fetchStringReturnsBody_data();
     void fetchStringReturnsBody();
@@ -272,6 +275,65 @@ void TestDiscovery::resolveIPv4()
     QCOMPARE(got.has_value(), !expected.isNull());
     if (got)
         QCOMPARE(*got, expected);
+}
+
+void TestDiscovery::zeroConfCountsFirstServiceOnly()
+{
+    ZeroConf zeroConf;
+    QCOMPARE(zeroConf.status(), 0L);
+    NetworkService first;
+    first.name = QStringLiteral("Hue Bridge - 1A2B3C");
+    first.type = QStringLiteral("_hue._tcp.");
+    NetworkService second = first;
+    second.name = QStringLiteral("Hue Bridge - 4D5E6F");
+
+    StdoutCapture out;
+    zeroConf.netServiceBrowser(*zeroConf.browser(), first, true);
+    // No daemon here, so the resolution fails at once: the search stays at "resolving".
+    QCOMPARE(zeroConf.status(), 2L);
+    zeroConf.netServiceBrowser(*zeroConf.browser(), second, false);
+    QCOMPARE(out.text(), QStringLiteral("Found: Hue Bridge - 1A2B3C ...not sure if online?\n"));
+    QVERIFY(zeroConf.service().has_value());
+    QCOMPARE(zeroConf.service()->name, first.name);
+    QCOMPARE(zeroConf.status(), 2L);
+    QCOMPARE(zeroConf.foundIp(), QString());
+}
+
+void TestDiscovery::zeroConfResolvedAddresses_data()
+{
+    QTest::addColumn<QList<QByteArray>>("addresses");
+    QTest::addColumn<long>("status");
+    QTest::addColumn<QString>("foundIp");
+    QTest::addColumn<QString>("console");
+
+    const QByteArray v4 = ipv4Record("192.168.1.20");
+    const QByteArray v6 = ipv6Record("fe80::217:88ff:fe12:3456");
+    const QString resolved = QStringLiteral("[zeroconf] netServiceDidResolveAddress\n");
+    QTest::newRow("IPv6 and IPv4") << QList<QByteArray> {v6, v4} << 200L << "192.168.1.20"
+                                   << resolved + "Found IPV4: 192.168.1.20\n";
+    QTest::newRow("only IPv6") << QList<QByteArray> {v6} << 400L << ""
+                               << resolved + "Did not find IPV4 address\n";
+    QTest::newRow("no addresses") << QList<QByteArray> {} << 400L << ""
+                                  << resolved + "Did not find IPV4 address\n";
+}
+
+void TestDiscovery::zeroConfResolvedAddresses()
+{
+    QFETCH(QList<QByteArray>, addresses);
+    QFETCH(long, status);
+    QFETCH(QString, foundIp);
+    QFETCH(QString, console);
+
+    ZeroConf zeroConf;
+    zeroConf.setStatus(2);
+    NetworkService service;
+    service.name = QStringLiteral("Hue Bridge - 1A2B3C");
+    service.addresses = addresses;
+    StdoutCapture out;
+    zeroConf.netServiceDidResolveAddress(service);
+    QCOMPARE(out.text(), console);
+    QCOMPARE(zeroConf.status(), status);
+    QCOMPARE(zeroConf.foundIp(), foundIp);
 }
 
 void TestDiscovery::fetchStringReturnsBody_data()
