@@ -22,6 +22,22 @@ StdoutCapture::~StdoutCapture()
     finish();
 }
 
+QString StdoutCapture::peek() const
+{
+    if (m_fileFd < 0)
+        return {};
+    std::fflush(stdout);
+    QByteArray out;
+    char buffer[4096];
+    ssize_t n;
+    off_t offset = 0;
+    while ((n = pread(m_fileFd, buffer, sizeof buffer, offset)) > 0) {
+        out.append(buffer, n);
+        offset += n;
+    }
+    return QString::fromUtf8(out);
+}
+
 QString StdoutCapture::finish()
 {
     if (m_fileFd < 0)

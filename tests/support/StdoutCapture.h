@@ -14,6 +14,8 @@ public:
     StdoutCapture &operator=(const StdoutCapture &) = delete;
 
     QString finish();
+    // What has been written so far, while the capture goes on.
+    QString peek() const;
 
 private:
     int m_savedFd = -1;

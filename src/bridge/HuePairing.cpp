@@ -1,0 +1,128 @@
+#include "HuePairing.h"
+
+#include "ConsoleLine.h"
+#include "HueBridge.h"
+#include "LenientJson.h"
+
+#include <QList>
+
+namespace {
+
+using namespace LenientJson;
+
+// One entry of the bridge's answer. Decoded strictly: a member of the wrong type anywhere
+// makes the whole answer undecodable.
+struct AccessResponse
+{
+    std::optional<QString> username; // of "success"
+    std::optional<qint64> errorType; // of "error"
+};
+
+// Strict reading of an optional member: absent/null gives no value, a wrong type fails.
+template<typename Convert>
+bool strictMember(const Member &m, Convert convert, decltype(convert(*m)) &out)
+{
+    if (isNull(m))
+        return true;
+    out = convert(*m);
+    return out.has_value();
+}
+
+std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
+{
+    thread_local simdjson::dom::parser parser;
+    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
+    Element root;
+    simdjson::dom::array entries;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS
+        || root.get_array().get(entries) != simdjson::SUCCESS)
+        return std::nullopt;
+    QList<AccessResponse> out;
+    for (const Element entry : entries) {
+        Object obj;
+        if (entry.get_object().get(obj) != simdjson::SUCCESS)
+            return std::nullopt;
+        const auto m = pick<2>(obj, {"success", "error"});
+        AccessResponse response;
+        if (!isNull(m[0])) {
+            Object success;
+            if (m[0]->get_object().get(success) != simdjson::SUCCESS)
+                return std::nullopt;
+            const auto s = pick<1>(success, {"username"});
+            if (!strictMember(s[0], text, response.username))
+                return std::nullopt;
+        }
+        if (!isNull(m[1])) {
+            Object error;
+            if (m[1]->get_object().get(error) != simdjson::SUCCESS)
+                return std::nullopt;
+            const auto e = pick<3>(error, {"type", "address", "description"});
+            std::optional<QString> address, description;
+            if (!strictMember(e[0], integer, response.errorType)
+                || !strictMember(e[1], text, address) || !strictMember(e[2], text, description))
+                return std::nullopt;
+        }
+        out.append(response);
+    }
+    return out;
+}
+
+} // namespace
+
+void getBridgeAccess(
+    const QString &ip, std::function<void(const std::optional<QString> &)> completion)
+{
+    // Nothing to empty first: the bridge client keeps no response cache.
+    consoleLine(QStringLiteral("--------- GET BRIDGE ACCESS ----------"));
+    HueBridge::shared().postString(ip, QStringLiteral("api"),
+        QStringLiteral(R"({"devicetype":"lanterly#osx"})"),
+        [completion = std::move(completion)](const BridgeResult &reply) {
+            if (reply.ok) {
+                // Never the body: it carries the new API key.
+                consoleLine(QStringLiteral("[getBridgeAccess] Success:"));
+                completion(reply.text);
+            } else {
+                consoleLine(QStringLiteral("[getBridgeAccess] Error: ") + reply.error);
+                completion(std::nullopt);
+            }
+        });
+}
+
+void manageBridge(const QString &hueIP, std::function<void(const QString &)> completion)
+{
+    consoleLine(QStringLiteral("[manageBridge] Requesting Bridge Access from: ") + hueIP);
+    getBridgeAccess(hueIP, [completion](const std::optional<QString> &body) {
+        if (!body)
+            return;
+        const std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
+        consoleLine(QStringLiteral("[manageBridge] bridgeResponseData: "));
+        if (!answer) {
+            consoleLine(QStringLiteral("[manageBridge] Well, after decoding, it was empty. Sad."));
+            completion(QStringLiteral("no_connection"));
+            return;
+        }
+        if (answer->isEmpty()) {
+            consoleLine(
+                QStringLiteral("[manageBridge] Well, after decoding, it contained no entries."));
+            completion(QStringLiteral("no_connection"));
+            return;
+        }
+        const AccessResponse &first = answer->constFirst();
+        if (first.errorType == 101) {
+            consoleLine(QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
+                                       "need to press the LINK button (1)"));
+            completion(QStringLiteral("press_button"));
+        } else if (first.errorType == 1) {
+            consoleLine(QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
+                                       "need to press the LINK button (2)"));
+            completion(QStringLiteral("press_button"));
+        }
+        if (first.username) {
+            consoleLine(QStringLiteral(
+                "[manageBridge] Well, after decoding, we have got a username, apparently..."));
+            completion(*first.username);
+        }
+    });
+    // Stands until the bridge answers; a failed request reports nothing more.
+    completion(QStringLiteral("no_connection"));
+}
