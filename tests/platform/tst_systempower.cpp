@@ -162,11 +162,18 @@ void TestSystemPower::ignoresOtherSenders()
 
 void TestSystemPower::noBusStaysSilent()
 {
-    SystemPower power("unix:path=" + m_dir->filePath("no-such-bus"));
+    const QString missing = "unix:path=" + m_dir->filePath("no-such-bus");
+    SystemPower power(missing);
     QVERIFY(!power.isListening());
     QSignalSpy sleeping(&power, &SystemPower::aboutToSleep);
     QCoreApplication::processEvents();
     QCOMPARE(sleeping.count(), 0);
+
+    // The application's own constructor, on a machine without a system bus. Nothing else in
+    // this process has used the system bus, so the address is read now.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", missing.toUtf8());
+    SystemPower system;
+    QVERIFY(!system.isListening());
 }
 
 void TestSystemPower::survivesTheBusGoingAway()
