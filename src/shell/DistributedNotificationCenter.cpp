@@ -1,0 +1,25 @@
+#include "DistributedNotificationCenter.h"
+
+#include "LanterlyConfig.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+QString DistributedNotificationCenter::objectPath()
+{
+    return QLatin1Char('/')
+        + QStringLiteral(LANTERLY_APP_ID).replace(QLatin1Char('.'), QLatin1Char('/'));
+}
+
+QString DistributedNotificationCenter::interfaceName()
+{
+    return QStringLiteral(LANTERLY_APP_ID ".MenuTracking");
+}
+
+bool DistributedNotificationCenter::post(const QString &member)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    return bus.send(QDBusMessage::createSignal(objectPath(), interfaceName(), member));
+}

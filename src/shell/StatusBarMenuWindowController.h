@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PanelPlacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+class EventMonitor;
+class NSWindowNoTitle;
+class Preferences;
+class QPropertyAnimation;
+class QScreen;
+class QSystemTrayIcon;
+class QWidget;
+class QWindow;
+
+// The panel window under the tray icon: opens it with activation at the active tab's height,
+// fades it out on close, closes it when the user turns to another application, and stores
+// the panel's height for the tab that "activePanel" names whenever the height changes.
+class StatusBarMenuWindowController final : public QObject
+{
+    Q_OBJECT
+public:
+    // content is hosted by the panel window (which takes it over); statusItem may be null.
+    StatusBarMenuWindowController(QSystemTrayIcon *statusItem, QWidget *content, Preferences &prefs,
+        QObject *parent = nullptr);
+    ~StatusBarMenuWindowController() override;
+    Q_DISABLE_COPY_MOVE(StatusBarMenuWindowController)
+
+    void showWindow();
+    void close();
+    // Places the panel at height h (0 or less: 280) on a later event-loop turn.
+    void repositionWindow(double preferredHeight);
+
+    // True from the end of showWindow() until the fade-out of close() has finished.
+    bool isShown() const { return m_isShown; }
+    qint64 preferredHeight() const { return m_preferredHeight; }
+    void setPreferredHeight(qint64 height) { m_preferredHeight = height; }
+
+    // Where the pointer was at the click that opens the panel; stands for the icon on trays
+    // that do not tell where the icon is.
+    void setClickPosition(std::optional<QPoint> pos) { m_clickPosition = pos; }
+
+    NSWindowNoTitle *window() const { return m_window; }
+    // The panel, its popups and dialogs (a window whose parent or transient parent chain
+    // reaches the panel, or any popup or tool tip).
+    bool belongsToPanel(QWindow *window) const;
+
+    // The placement the panel would get now at height h.
+    PanelPlacement placementFor(double preferredHeight) const;
+
+    // Stores the panel's height (at least 200) under the key that "activePanel" names.
+    void windowDidResize(int contentHeight);
+
+    static constexpr int kFadeMilliseconds = 250;
+
+private:
+    void startMonitoringClicks();
+    void finishClose();
+
+    QPointer<QSystemTrayIcon> m_statusItem;
+    Preferences &m_prefs;
+    NSWindowNoTitle *m_window = nullptr;
+    QPropertyAnimation *m_fade = nullptr;
+    std::unique_ptr<EventMonitor> m_eventMonitor;
+    std::optional<QPoint> m_clickPosition;
+    qint64 m_preferredHeight = 320;
+    bool m_isShown = false;
+};
