@@ -1,0 +1,312 @@
+#include "AppShell.h"
+
+#include "AppDelegate.h"
+#include "AppSettings.h"
+#include "Autostart.h"
+#include "ContentView.h"
+#include "GlobalShortcuts.h"
+#include "LanterlyConfig.h"
+#include "MiscHelpers.h"
+#include "NotificationCenter.h"
+#include "Preferences.h"
+#include "PreferencesWindowController.h"
+#include "RequestBuilders.h"
+#include "StatusBarMenuWindowController.h"
+#include "SystemPower.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMetaType>
+#include <QPointer>
+#include <QScreen>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+AppShell *theShell = nullptr;
+
+QUrl websitePage(const QString &path)
+{
+    QString base = QStringLiteral(LANTERLY_WEBSITE_URL);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + path);
+}
+
+bool isInteger(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+AppShell::AppShell(AppDelegate &core, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+{
+    theShell = this;
+}
+
+AppShell::~AppShell()
+{
+    if (theShell == this)
+        theShell = nullptr;
+    // The panel window takes its content along.
+    if (m_windowController)
+        delete m_windowController;
+    else
+        delete m_contentView;
+    delete m_contextMenu;
+    delete m_preferencesWindowController;
+}
+
+AppShell *AppShell::instance()
+{
+    return theShell;
+}
+
+void AppShell::applicationDidFinishLaunching()
+{
+    // 1. System sleep and wake, quit, and panel resize requests.
+    fileNotifications();
+
+    // 2. The one state object.
+    m_core.createSettings();
+    AppSettings *settings = m_core.settings;
+
+    // 3. Global hotkeys.
+    m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
+    m_shortcuts->setMessageHandler([settings](const QString &line) { settings->logger(line); });
+    m_core.registerKeyboardHotkeys(*m_shortcuts);
+
+    // 4. Stored preferences.
+    m_core.loadPreferences();
+
+    // 5. The panel's content.
+    m_contentView = new ContentView(settings);
+
+    // 6. The settings window.
+    m_preferencesWindowController = new PreferencesWindowController(this);
+
+    // 7. The tray icon.
+    createStatusItem();
+
+    // 8. The panel window around the content.
+    m_windowController = new StatusBarMenuWindowController(
+        m_statusBarItem, m_contentView, m_core.preferences(), this);
+    connect(m_contentView, &ContentView::closePanelRequested, m_windowController,
+        &StatusBarMenuWindowController::close);
+    connect(m_contentView, &ContentView::showSettingsRequested, m_preferencesWindowController,
+        &PreferencesWindowController::showWindow);
+
+    // 9. The context menu.
+    buildContextMenu();
+
+    // 10. Connect to the stored bridge, or find one first (in the background).
+    m_core.launchConnect();
+
+    // 11. The welcome window, until the user has seen it.
+    if (m_core.preferences().storedBoolean(QStringLiteral("hasSeenWelcomeScreen")) != true)
+        showWelcomeWindow();
+
+    // 12. Launch at login: bring an entry of an earlier version up to date.
+    Autostart().migrateIfNeeded();
+}
+
+void AppShell::fileNotifications()
+{
+    m_power = new SystemPower(this);
+    connect(m_power, &SystemPower::resumed, &m_core, &AppDelegate::onWakeNote);
+    connect(m_power, &SystemPower::aboutToSleep, &m_core, &AppDelegate::onSleepNote);
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+        [this](const QString &name, const QVariantMap &userInfo) {
+            if (name == kWindowResizePlease)
+                resizePlease(userInfo);
+        });
+    connect(qApp, &QCoreApplication::aboutToQuit, &m_core, &AppDelegate::applicationWillTerminate);
+}
+
+QIcon AppShell::statusIcon(const QString &name)
+{
+    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
+    if (!name.isEmpty() && QFile::exists(path))
+        return QIcon(path);
+    return QIcon(QStringLiteral(":/images/Icon_Lamp0.svg"));
+}
+
+void AppShell::createStatusItem()
+{
+    AppSettings *settings = m_core.settings;
+    m_statusBarItem = new QSystemTrayIcon(statusIcon(settings->appIcon()), this);
+    m_statusBarItem->setToolTip(QStringLiteral("Lanterly"));
+    connect(m_statusBarItem, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            togglePopover(reason, QGuiApplication::queryKeyboardModifiers());
+        });
+    // The icon follows the choice in the settings window at once.
+    connect(settings, &AppSettings::appIconChanged, m_statusBarItem,
+        [this, settings] { m_statusBarItem->setIcon(statusIcon(settings->appIcon())); });
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // The icon appears as soon as a tray does; until then the hotkeys still work.
+        QTextStream(stdout) << "No system tray is available: the Lanterly icon cannot be shown "
+                               "until the desktop provides one."
+                            << Qt::endl;
+    }
+    m_statusBarItem->show();
+}
+
+void AppShell::buildContextMenu()
+{
+    m_contextMenu = new QMenu;
+    m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+
+    QAction *darkness = m_contextMenu->addAction(tr("Darkness!"));
+    darkness->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(darkness, &QAction::triggered, this, &AppShell::allOff);
+    for (const QString &title :
+        {tr("Off in 5 minutes"), tr("Off in 30 minutes"), tr("Off in 60 minutes")}) {
+        QAction *item = m_contextMenu->addAction(title);
+        connect(item, &QAction::triggered, this, [this, item] { allOffInMinutes(item->text()); });
+    }
+    m_contextMenu->addSeparator();
+    QAction *settings = m_contextMenu->addAction(tr("Settings"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(settings, &QAction::triggered, this, &AppShell::openSettings);
+    m_contextMenu->addSeparator();
+    QAction *help = m_contextMenu->addAction(tr("Help"));
+    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(help, &QAction::triggered, this, &AppShell::openHelp);
+    QAction *feedback = m_contextMenu->addAction(tr("Provide Feedback"));
+    feedback->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(feedback, &QAction::triggered, this, &AppShell::openFeedback);
+    m_contextMenu->addSeparator();
+    QAction *quit = m_contextMenu->addAction(tr("Quit Lanterly"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void AppShell::togglePopover(
+    QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers)
+{
+    const bool rightClick = reason == QSystemTrayIcon::Context
+        || (reason == QSystemTrayIcon::Trigger && modifiers.testFlag(Qt::ControlModifier));
+    if (rightClick) {
+        if (m_windowController && m_windowController->isShown())
+            m_windowController->close();
+        if (m_contextMenu)
+            m_contextMenu->popup(QCursor::pos());
+        return;
+    }
+    // A double click is two clicks: the second one closes what the first opened.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (!m_statusBarItem || !m_windowController)
+        return;
+    if (m_windowController->isShown()) {
+        m_windowController->close();
+        return;
+    }
+    AppSettings *settings = m_core.settings;
+    settings->reloadPreferredHeights();
+    m_windowController->setPreferredHeight(settings->getCurrentPreferredWindowHeight());
+    m_windowController->setClickPosition(QCursor::pos());
+    m_windowController->showWindow();
+    QPointer<AppShell> self(this);
+    UI([self] {
+        if (self)
+            self->countPanelOpening();
+    });
+}
+
+void AppShell::countPanelOpening()
+{
+    Preferences &prefs = m_core.preferences();
+    AppSettings *settings = m_core.settings;
+    const qint64 a = prefs.integer(QStringLiteral("appInvocations"));
+    prefs.setInteger(QStringLiteral("appInvocations"), a + 1);
+    if (prefs.boolean(QStringLiteral("noMoreReviewRequests")))
+        return;
+    if (!settings->showReviewRequest() && a >= 26 && a <= 39)
+        settings->setShowReviewRequest(true);
+    if (settings->showReviewRequest() && a >= 41)
+        settings->setShowReviewRequest(false);
+}
+
+void AppShell::allOff()
+{
+    // A copy: the builders change the live records as they go.
+    const QList<HueLight> lights = m_core.settings->lights();
+    for (const HueLight &light : lights)
+        setLampOn(light, false);
+}
+
+void AppShell::allOffInMinutes(const QString &itemTitle)
+{
+    qint64 minutes = itemTitle.contains(QStringLiteral("30 ")) ? 30 : 5;
+    if (itemTitle.contains(QStringLiteral("60 ")))
+        minutes = 60;
+    autoOffInMinutes(minutes);
+}
+
+void AppShell::openSettings()
+{
+    if (m_preferencesWindowController)
+        m_preferencesWindowController->showWindow();
+    if (m_windowController)
+        m_windowController->close();
+}
+
+void AppShell::openHelp()
+{
+    QDesktopServices::openUrl(websitePage(QString()));
+}
+
+void AppShell::openFeedback()
+{
+    QDesktopServices::openUrl(websitePage(QStringLiteral("/feedback")));
+}
+
+void AppShell::resizePlease(const QVariantMap &userInfo)
+{
+    const QVariant height = userInfo.value(QStringLiteral("height"));
+    if (!isInteger(height))
+        return;
+    const qint64 h = height.toLongLong();
+    QPointer<StatusBarMenuWindowController> controller(m_windowController);
+    UI([controller, h] {
+        if (controller)
+            controller->repositionWindow(double(h));
+    });
+}
+
+void AppShell::showWelcomeWindow()
+{
+    // Placeholder: the welcome window opens here once it exists.
+}
+
+QScreen *getScreenWithMouse()
+{
+    const QPoint pos = QCursor::pos();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens)
+        if (screen->geometry().contains(pos))
+            return screen;
+    return nullptr;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
+
+class AppDelegate;
+class ContentView;
+class GlobalShortcuts;
+class PreferencesWindowController;
+class QIcon;
+class QMenu;
+class QScreen;
+class StatusBarMenuWindowController;
+class SystemPower;
+
+// The desktop half of the application controller: builds everything at start-up in its fixed
+// order around the core (AppDelegate), and owns the tray icon, its context menu, the panel
+// window and the settings window for the life of the process.
+class AppShell final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppShell(AppDelegate &core, QObject *parent = nullptr);
+    ~AppShell() override;
+    Q_DISABLE_COPY_MOVE(AppShell)
+
+    // The one shell of the process (null before it exists).
+    static AppShell *instance();
+
+    // Start-up, once, on the GUI thread; returns without waiting for the bridge.
+    void applicationDidFinishLaunching();
+
+    // The tray icon was clicked. A right click, or a left click with Control held, closes the
+    // panel and shows the context menu; a left click opens or closes the panel.
+    void togglePopover(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers);
+
+    // Context menu actions.
+    void allOff();
+    void allOffInMinutes(const QString &itemTitle);
+    void openSettings();
+    void openHelp();
+    void openFeedback();
+
+    // "windowResizePlease": repositions the panel to the integer under "height".
+    void resizePlease(const QVariantMap &userInfo);
+
+    // Counts one opening of the panel by a left click and shows or hides the review request.
+    void countPanelOpening();
+
+    // Shows the welcome window.
+    void showWelcomeWindow();
+
+    // The tray image with that name; "Icon_Lamp0" for a name we have no image for.
+    static QIcon statusIcon(const QString &name);
+
+    QSystemTrayIcon *statusBarItem() const { return m_statusBarItem; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+    StatusBarMenuWindowController *windowController() const { return m_windowController; }
+    PreferencesWindowController *preferencesWindowController() const
+    {
+        return m_preferencesWindowController;
+    }
+    GlobalShortcuts *globalShortcuts() const { return m_shortcuts; }
+    ContentView *contentView() const { return m_contentView; }
+
+private:
+    void fileNotifications();
+    void createStatusItem();
+    void buildContextMenu();
+
+    AppDelegate &m_core;
+    SystemPower *m_power = nullptr;
+    GlobalShortcuts *m_shortcuts = nullptr;
+    ContentView *m_contentView = nullptr; // owned by the panel window once that exists
+    PreferencesWindowController *m_preferencesWindowController = nullptr;
+    QSystemTrayIcon *m_statusBarItem = nullptr;
+    StatusBarMenuWindowController *m_windowController = nullptr;
+    QMenu *m_contextMenu = nullptr;
+};
+
+// The first screen whose area holds the mouse pointer; null when none does.
+QScreen *getScreenWithMouse();

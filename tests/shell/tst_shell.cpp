@@ -1,0 +1,544 @@
+#include "ShellTestEnv.h"
+
+#include "ContentView.h"
+#include "GlobalShortcuts.h"
+#include "LanterlyConfig.h"
+#include "NSWindowNoTitle.h"
+#include "NotificationCenter.h"
+#include "PreferencesWindowController.h"
+#include "StatusBarMenuWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+HueLight light(const QString &id)
+{
+    HueLight l;
+    l.lamp_id = id;
+    l.hue_key = "k";
+    l.hue_ip = "127.0.0.1:9";
+    l.is_on = true;
+    return l;
+}
+
+HueGroup group(const QString &id)
+{
+    HueGroup g;
+    g.group_id = id;
+    g.hue_key = "k";
+    g.hue_ip = "127.0.0.1:9";
+    g.brightness = 100;
+    return g;
+}
+
+QAction *menuItem(AppShell &shell, const QString &title)
+{
+    for (QAction *a : shell.contextMenu()->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+// Receives the pages the menu opens instead of a browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform has no window opacity; the fade-out warns on every frame.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith("This plugin does not support"))
+        return;
+    previousHandler(type, context, message);
+}
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        previousHandler = qInstallMessageHandler(quietHandler);
+        ShellTestEnv::enableTestMode();
+        QDesktopServices::setUrlHandler("https", &m_urls, "open");
+        QDesktopServices::setUrlHandler("http", &m_urls, "open");
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("http");
+    }
+    void init()
+    {
+        ShellTestEnv::prefs().clear();
+        m_urls.opened.clear();
+    }
+
+    void startUpWithEmptyPreferences()
+    {
+        ShellTestEnv env;
+        env.start();
+        Preferences &p = ShellTestEnv::prefs();
+        QCOMPARE(p.storedBoolean("showColorBarsForRooms"), std::optional<bool>(true));
+        QCOMPARE(p.storedBoolean("showColorBarsForLights"), std::optional<bool>(true));
+        QCOMPARE(p.storedBoolean("showScenes"), std::optional<bool>(false));
+        QCOMPARE(p.storedBoolean("showZones"), std::optional<bool>(false));
+        QVERIFY(p.contains("activePanel"));
+        QCOMPARE(p.integer("activePanel"), 0);
+        // No stored address: discovery ran (and found nothing).
+        QTRY_COMPARE(env.discoveries->load(), 1);
+
+        // Without a tray (offscreen) everything is still built, nothing is shown.
+        AppShell &shell = env.shell;
+        QVERIFY(shell.statusBarItem() && !shell.statusBarItem()->icon().isNull());
+        QVERIFY(shell.windowController() && !shell.windowController()->isShown());
+        QCOMPARE(shell.windowController()->window()->contentWidget(), shell.contentView());
+        QVERIFY(!shell.preferencesWindowController()->window()->isVisible());
+
+        // No X11 here: the hotkeys say so once in the in-app log.
+        QVERIFY(!shell.globalShortcuts()->isAvailable());
+        const QStringList hotkeyLines = env.settings().log().filter("hotkeys");
+        QCOMPARE(hotkeyLines.size(), 1);
+    }
+
+    void storedAddressConnectsWithoutDiscovery()
+    {
+        ShellTestEnv::prefs().setString("bridgeIP", "127.0.0.1:9");
+        ShellTestEnv env;
+        env.start();
+        QCOMPARE(env.settings().hueIP(), "127.0.0.1:9");
+        QTest::qWait(0);
+        QCOMPARE(env.discoveries->load(), 0);
+    }
+
+    void contextMenuItems()
+    {
+        ShellTestEnv env;
+        env.start();
+        const QList<QAction *> actions = env.shell.contextMenu()->actions();
+        QStringList layout;
+        for (QAction *a : actions)
+            layout << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
+        QCOMPARE(layout,
+            (QStringList {"Darkness! Ctrl+X", "Off in 5 minutes ", "Off in 30 minutes ",
+                "Off in 60 minutes ", "-", "Settings Ctrl+S", "-", "Help Ctrl+H",
+                "Provide Feedback Ctrl+F", "-", "Quit Lanterly Ctrl+Q"}));
+    }
+
+    void menuItemsQueueWrites_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("lights");
+        QTest::addColumn<QStringList>("endpoints");
+        QTest::addColumn<QStringList>("bodies");
+
+        QTest::newRow("Darkness! with two lights")
+            << "Darkness!" << 2 << QStringList {"api/k/lights/1/state", "api/k/lights/2/state"}
+            << QStringList {R"({"on":false})", R"({"on":false})"};
+        QTest::newRow("Darkness! with no lights")
+            << "Darkness!" << 0 << QStringList() << QStringList();
+        for (const auto &[title, timer] : {std::pair {"Off in 5 minutes", "PT00:05:00"},
+                 std::pair {"Off in 30 minutes", "PT00:30:00"},
+                 std::pair {"Off in 60 minutes", "PT01:00:00"}})
+            QTest::newRow(title) << title << 2 << QStringList {"api/key-1/schedules"}
+                                 << QStringList {timer};
+    }
+    void menuItemsQueueWrites()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, lights);
+        QFETCH(QStringList, endpoints);
+        QFETCH(QStringList, bodies);
+
+        ShellTestEnv env;
+        env.start();
+        env.settings().setHueKey("key-1");
+        QList<HueLight> list;
+        for (int i = 1; i <= lights; ++i)
+            list << light(QString::number(i));
+        env.settings().setLights(list);
+
+        QAction *item = menuItem(env.shell, title);
+        QVERIFY(item);
+        item->trigger();
+        env.settle();
+
+        const QList<ActionQueueItem> queue = env.settings().actionQueue();
+        QCOMPARE(queue.size(), endpoints.size());
+        for (int i = 0; i < queue.size(); ++i) {
+            QVERIFY(queue[i].endpoint == endpoints[i]);
+            QVERIFY(queue[i].body.contains(bodies[i]));
+        }
+        // The records themselves wait for the bridge's answer.
+        for (const HueLight &l : env.settings().lights())
+            QVERIFY(l.is_on);
+    }
+
+    void minutesFromTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("timer");
+        QTest::newRow("neither 30 nor 60") << "Off in 45 minutes"
+                                           << "PT00:05:00";
+        QTest::newRow("30 without a blank") << "Off in 30min"
+                                            << "PT00:05:00";
+        QTest::newRow("60 wins over 30") << "30 or 60 minutes"
+                                         << "PT01:00:00";
+    }
+    void minutesFromTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, timer);
+        ShellTestEnv env;
+        env.start();
+        env.shell.allOffInMinutes(title);
+        env.settle();
+        QCOMPARE(env.settings().actionQueue().size(), 1);
+        QVERIFY(env.settings().actionQueue().first().body.contains(timer));
+    }
+
+    void settingsItemShowsSettingsAndClosesPanel()
+    {
+        ShellTestEnv env;
+        env.start();
+        AppShell &shell = env.shell;
+        shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QVERIFY(shell.windowController()->isShown());
+        shell.preferencesWindowController()->showPane(PreferencesWindowController::Pane::Hotkeys);
+
+        menuItem(shell, "Settings")->trigger();
+        QWidget *settingsWindow = shell.preferencesWindowController()->window();
+        QVERIFY(settingsWindow->isVisible());
+        QCOMPARE(shell.preferencesWindowController()->currentPane(),
+            PreferencesWindowController::Pane::Connection);
+        QCOMPARE(settingsWindow->windowTitle(), "Connection");
+        QTRY_VERIFY(!shell.windowController()->isShown());
+        QVERIFY(!shell.windowController()->window()->isVisible());
+    }
+
+    void helpAndFeedbackOpenTheWebSite()
+    {
+        ShellTestEnv env;
+        env.start();
+        menuItem(env.shell, "Help")->trigger();
+        menuItem(env.shell, "Provide Feedback")->trigger();
+        QString root = LANTERLY_WEBSITE_URL;
+        while (root.endsWith('/'))
+            root.chop(1);
+        QCOMPARE(m_urls.opened, (QList<QUrl> {QUrl(root), QUrl(root + "/feedback")}));
+    }
+
+    void clicksOnTheIcon()
+    {
+        ShellTestEnv env;
+        env.start();
+        AppShell &shell = env.shell;
+        StatusBarMenuWindowController *panel = shell.windowController();
+
+        // Left click opens, and counts the opening on a later turn.
+        shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QVERIFY(panel->isShown() && panel->window()->isVisible());
+        QVERIFY(!ShellTestEnv::prefs().contains("appInvocations"));
+        env.settle();
+        QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), 1);
+
+        // Right click closes the panel and shows the menu; it is no opening.
+        shell.togglePopover(QSystemTrayIcon::Context, Qt::NoModifier);
+        QTRY_VERIFY(shell.contextMenu()->isVisible());
+        QTRY_VERIFY(!panel->isShown());
+        shell.contextMenu()->hide();
+
+        // After the menu, a left click opens the panel again; the next one closes it.
+        shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QVERIFY(panel->isShown());
+        shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QVERIFY(panel->isShown()); // still fading
+        QTRY_VERIFY(!panel->isShown());
+        env.settle();
+        QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), 2);
+
+        // Control-click is a right click.
+        shell.togglePopover(QSystemTrayIcon::Trigger, Qt::ControlModifier);
+        QVERIFY(!panel->isShown());
+        QTRY_VERIFY(shell.contextMenu()->isVisible());
+        shell.contextMenu()->hide();
+        env.settle();
+        QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), 2);
+    }
+
+    void panelOpensAtTheActiveTabsHeight()
+    {
+        ShellTestEnv::prefs().setInteger("preferredWindowHeightLights", 450);
+        ShellTestEnv env;
+        env.start();
+        StatusBarMenuWindowController *panel = env.shell.windowController();
+        // No lights known yet: the lights tab opens 330 high whatever is stored.
+        env.shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QCOMPARE(panel->window()->height(), 330);
+        panel->close();
+        QTRY_VERIFY(!panel->isShown());
+
+        env.settings().setLights({light("1")});
+        ShellTestEnv::prefs().setInteger("preferredWindowHeightLights", 450);
+        env.shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QCOMPARE(panel->window()->height(), 450);
+    }
+
+    void reviewCounter_data()
+    {
+        QTest::addColumn<int>("openings");
+        QTest::addColumn<bool>("noMoreRequests");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("1") << 1 << false << false;
+        QTest::newRow("26") << 26 << false << false;
+        QTest::newRow("27") << 27 << false << true;
+        QTest::newRow("41") << 41 << false << true;
+        QTest::newRow("42") << 42 << false << false;
+        QTest::newRow("60") << 60 << false << false;
+        QTest::newRow("27, no more requests") << 27 << true << false;
+        QTest::newRow("41, no more requests") << 41 << true << false;
+    }
+    void reviewCounter()
+    {
+        QFETCH(int, openings);
+        QFETCH(bool, noMoreRequests);
+        QFETCH(bool, shown);
+        if (noMoreRequests)
+            ShellTestEnv::prefs().setBoolean("noMoreReviewRequests", true);
+        ShellTestEnv env;
+        env.start();
+        for (int i = 0; i < openings; ++i)
+            env.shell.countPanelOpening();
+        QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), openings);
+        QCOMPARE(env.settings().showReviewRequest(), shown);
+    }
+
+    void reviewRequestFrozenByNoMoreRequests()
+    {
+        ShellTestEnv env;
+        env.start();
+        for (int i = 0; i < 30; ++i)
+            env.shell.countPanelOpening();
+        QVERIFY(env.settings().showReviewRequest());
+        ShellTestEnv::prefs().setBoolean("noMoreReviewRequests", true);
+        for (int i = 0; i < 20; ++i)
+            env.shell.countPanelOpening();
+        QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), 50);
+        QVERIFY(env.settings().showReviewRequest());
+    }
+
+    void storedHeightFollowsActivePanel_data()
+    {
+        QTest::addColumn<QVariant>("activePanel");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("absent: lights")
+            << QVariant() << 480 << "preferredWindowHeightLights" << qint64(480);
+        QTest::newRow("lights, at least 200")
+            << QVariant(0) << 150 << "preferredWindowHeightLights" << qint64(200);
+        QTest::newRow("rooms") << QVariant(1) << 420 << "preferredWindowHeightRooms" << qint64(420);
+        QTest::newRow("scenes") << QVariant(2) << 380 << "preferredWindowHeightScenes"
+                                << qint64(380);
+        QTest::newRow("unknown panel stores nothing")
+            << QVariant(7) << 380 << QString() << qint64(0);
+    }
+    void storedHeightFollowsActivePanel()
+    {
+        QFETCH(QVariant, activePanel);
+        QFETCH(int, height);
+        QFETCH(QString, key);
+        QFETCH(qint64, stored);
+        ShellTestEnv env;
+        env.start();
+        StatusBarMenuWindowController *panel = env.shell.windowController();
+        env.shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        // What the tab on screen is does not matter, only what "activePanel" says.
+        Preferences &p = ShellTestEnv::prefs();
+        for (const char *k : {"preferredWindowHeightLights", "preferredWindowHeightRooms",
+                 "preferredWindowHeightScenes"})
+            p.remove(k);
+        if (activePanel.isValid())
+            p.setInteger("activePanel", activePanel.toInt());
+        else
+            p.remove("activePanel");
+
+        const int opened = panel->window()->height();
+        QVERIFY(opened != height);
+        panel->window()->resize(panel->window()->width(), height);
+        QTRY_VERIFY(panel->window()->height() != opened);
+        for (const char *k : {"preferredWindowHeightLights", "preferredWindowHeightRooms",
+                 "preferredWindowHeightScenes"})
+            QCOMPARE(p.contains(k), k == key);
+        if (!key.isEmpty())
+            QCOMPARE(p.integer(key), stored);
+    }
+
+    void resizeNotificationRepositionsThePanel_data()
+    {
+        QTest::addColumn<QVariantMap>("userInfo");
+        QTest::addColumn<int>("height");
+        QTest::newRow("integer height") << QVariantMap {{"height", qint64(450)}} << 450;
+        QTest::newRow("int height") << QVariantMap {{"height", 330}} << 330;
+        QTest::newRow("height as text") << QVariantMap {{"height", "330"}} << 280;
+        QTest::newRow("no height") << QVariantMap {{"width", 330}} << 280;
+        QTest::newRow("no user info") << QVariantMap() << 280;
+    }
+    void resizeNotificationRepositionsThePanel()
+    {
+        QFETCH(QVariantMap, userInfo);
+        QFETCH(int, height);
+        ShellTestEnv env;
+        env.start();
+        env.settings().setLights({light("1")});
+        ShellTestEnv::prefs().setInteger("preferredWindowHeightLights", 280);
+        StatusBarMenuWindowController *panel = env.shell.windowController();
+        env.shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QCOMPARE(panel->window()->height(), 280);
+        NotificationCenter::defaultCenter().post(kWindowResizePlease, userInfo);
+        QCOMPARE(panel->window()->height(), 280); // later, not in place
+        env.settle();
+        QCOMPARE(panel->window()->height(), height);
+        QCOMPARE(panel->preferredHeight(), 280);
+    }
+
+    void showingTwiceKeepsOnePanel()
+    {
+        ShellTestEnv env;
+        env.start();
+        StatusBarMenuWindowController *panel = env.shell.windowController();
+        panel->showWindow();
+        panel->close();
+        panel->showWindow(); // during the fade: stays open
+        QTest::qWait(StatusBarMenuWindowController::kFadeMilliseconds + 100);
+        QVERIFY(panel->isShown() && panel->window()->isVisible());
+    }
+
+    void panelButtonsReachTheShell()
+    {
+        ShellTestEnv env;
+        env.start();
+        AppShell &shell = env.shell;
+        shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        emit shell.contentView()->showSettingsRequested();
+        QVERIFY(shell.preferencesWindowController()->window()->isVisible());
+        emit shell.contentView()->closePanelRequested();
+        QTRY_VERIFY(!shell.windowController()->isShown());
+    }
+
+    void hotkeysQueueOneWritePerGroup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("slotChoice"); // stored for slot 1 (actionCustomGroup2)
+        QTest::addColumn<QStringList>("endpoints");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("all off") << "allLightsOff" << QString()
+                                 << QStringList {"api/k/groups/1/action", "api/k/groups/2/action"}
+                                 << R"({"on":false})";
+        QTest::newRow("all darker")
+            << "allLightsDarker" << QString()
+            << QStringList {"api/k/groups/1/action", "api/k/groups/2/action"} << R"("bri_inc":-25)";
+        QTest::newRow("custom slot")
+            << "actionCustomGroup2"
+            << "2_on" << QStringList {"api/k/groups/2/action"} << R"({"on":true})";
+        QTest::newRow("custom slot, unknown group") << "actionCustomGroup2"
+                                                    << "9_on" << QStringList() << QString();
+        QTest::newRow("custom slot, other slot stored") << "actionCustomGroup1"
+                                                        << "2_on" << QStringList() << QString();
+    }
+    void hotkeysQueueOneWritePerGroup()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, slotChoice);
+        QFETCH(QStringList, endpoints);
+        QFETCH(QString, body);
+        ShellTestEnv::prefs().setInteger("keyIncrement", 25);
+        if (!slotChoice.isEmpty())
+            ShellTestEnv::prefs().setString("hotkeyCustomGroupAction1", slotChoice);
+        ShellTestEnv env;
+        env.start();
+        env.settings().setGroups({group("1"), group("2")});
+
+        env.shell.globalShortcuts()->keyReleased(name);
+        QVERIFY(env.settings().actionQueue().isEmpty()); // the action runs on a later turn
+        env.settle();
+        const QList<ActionQueueItem> queue = env.settings().actionQueue();
+        QCOMPARE(queue.size(), endpoints.size());
+        for (int i = 0; i < queue.size(); ++i) {
+            QVERIFY(queue[i].endpoint == endpoints[i]);
+            QVERIFY2(queue[i].body.contains(body), qPrintable(queue[i].body));
+        }
+    }
+
+    void shortcutBindingsArePersisted()
+    {
+        Preferences &p = ShellTestEnv::prefs();
+        {
+            GlobalShortcuts shortcuts(p);
+            shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+L"));
+            QCOMPARE(p.string("shortcut_allLightsOn"), std::optional<QString>("Ctrl+Alt+L"));
+        }
+        GlobalShortcuts again(p);
+        QCOMPARE(again.shortcut("allLightsOn"), QKeySequence("Ctrl+Alt+L"));
+        again.setShortcut("allLightsOn", QKeySequence());
+        QVERIFY(!p.contains("shortcut_allLightsOn"));
+        QVERIFY(again.shortcut("allLightsOn").isEmpty());
+    }
+
+    void x11KeyNames_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<quint32>("keysym");
+        QTest::addColumn<quint16>("modifiers");
+        QTest::newRow("Ctrl+Alt+L")
+            << QKeySequence("Ctrl+Alt+L") << true << quint32(0x6c) << quint16(4 | 8);
+        QTest::newRow("Shift+Meta+F12")
+            << QKeySequence("Shift+Meta+F12") << true << quint32(0xffc9) << quint16(1 | 64);
+        QTest::newRow("Ctrl+5") << QKeySequence("Ctrl+5") << true << quint32(0x35) << quint16(4);
+        QTest::newRow("Alt+PgDown")
+            << QKeySequence("Alt+PgDown") << true << quint32(0xff56) << quint16(8);
+        QTest::newRow("Ctrl+Num+3") << QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_3)
+                                    << true << quint32(0xffb3) << quint16(4);
+        QTest::newRow("Ctrl+Alt+Ä") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Adiaeresis) << true
+                                    << quint32(0xe4) << quint16(4 | 8);
+        QTest::newRow("no X11 key")
+            << QKeySequence(Qt::CTRL | Qt::Key_Launch0) << false << quint32(0) << quint16(0);
+    }
+    void x11KeyNames()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, known);
+        QFETCH(quint32, keysym);
+        QFETCH(quint16, modifiers);
+        const std::optional<X11KeyCombination> x = GlobalShortcuts::toX11(keys[0]);
+        QCOMPARE(x.has_value(), known);
+        if (known) {
+            QCOMPARE(x->keysym, keysym);
+            QCOMPARE(x->modifiers, modifiers);
+        }
+    }
+
+private:
+    UrlRecorder m_urls;
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
