@@ -20,8 +20,10 @@ QByteArray lightsReply(const QStringList &ids)
     for (const QString &id : ids) {
         if (out.size() > 1)
             out += ',';
-        out += "\"" + id.toUtf8() + R"(":{"name":"Lamp )" + id.toUtf8()
-               + R"(","type":"Extended color light","state":{"on":true,"bri":100,"reachable":true,"colormode":"xy"}})";
+        out += QStringLiteral(R"("%1":{"name":"Lamp %1","type":"Extended color light",)"
+                              R"("state":{"on":true,"bri":100,"reachable":true,"colormode":"xy"}})")
+                   .arg(id)
+                   .toUtf8();
     }
     return out + "}";
 }
