@@ -411,6 +411,9 @@ void AppDelegate::disconnectBridge()
         self->settings->setGroups({});
         self->settings->setHueKey(QString());
         self->m_credentials.deleteApiKey();
+        // A key left over in the preferences by an old version would come back at the next
+        // start if it stayed there.
+        self->m_prefs.remove(QStringLiteral("bridgeUser"));
         self->settings->setBridgeConnected(false);
     });
 }

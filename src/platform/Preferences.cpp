@@ -36,8 +36,16 @@ void Preferences::load()
 {
     QMutexLocker lock(&m_mutex);
     QFile file(m_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    m_readOnly = false;
+    if (!file.exists())
         return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Writing now would replace settings we could not read: keep changes in memory only.
+        m_readOnly = true;
+        QTextStream(stdout) << "Preferences: cannot read " << m_path << " (" << file.errorString()
+                            << "); changes will not be saved this session" << Qt::endl;
+        return;
+    }
     const QByteArray data = file.readAll();
     file.close();
     if (data.trimmed().isEmpty())
@@ -66,6 +74,8 @@ void Preferences::load()
 void Preferences::save()
 {
     // Called with m_mutex held.
+    if (m_readOnly)
+        return;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -165,6 +175,8 @@ void Preferences::setBoolean(const QString &key, bool value)
 void Preferences::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_values.contains(key))
+        return;
     m_values.remove(key);
     save();
 }

@@ -51,4 +51,5 @@ private:
     QString m_path;
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    bool m_readOnly = false; // the file exists but could not be read
 };

@@ -200,8 +200,10 @@ private slots:
         env.app.connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.settings().scenes().size(), 1);
         QTRY_VERIFY(env.backend->stored.has_value());
+        CoreTestEnv::prefs().setString("bridgeUser", "left-by-an-old-version");
         env.app.disconnectBridge();
         QTRY_VERIFY(env.settings().lights().isEmpty());
+        QVERIFY(!CoreTestEnv::prefs().contains("bridgeUser"));
         QVERIFY(env.settings().groups().isEmpty());
         QCOMPARE(env.settings().scenes().size(), 1);
         QCOMPARE(env.settings().hueIP(), m_bridge->address());

@@ -85,6 +85,7 @@ private slots:
     void corruptFile();
     void corruptFileAsideNameAlreadyTaken();
     void emptyFileIsReadAsEmptyQuietly();
+    void unreadableFileIsNeverOverwritten();
 
 private:
     QString prefsPath() const { return m_dir->filePath("preferences.json"); }
@@ -340,6 +341,18 @@ void TestPreferences::emptyFileIsReadAsEmptyQuietly()
     QVERIFY(!prefs.contains("bridgeIP"));
     QCOMPARE(capture.text(), QString());
     QVERIFY(asideFiles(m_dir->path()).isEmpty());
+}
+
+// A file that exists but cannot be read (here: a directory in its place, since the tests run
+// as root and permissions would not stop them) must not be replaced by the next change.
+void TestPreferences::unreadableFileIsNeverOverwritten()
+{
+    QVERIFY(QDir().mkpath(prefsPath()));
+    Preferences prefs(prefsPath());
+    QVERIFY(!prefs.contains("k"));
+    prefs.setString("k", "v");
+    QCOMPARE(prefs.string("k"), std::optional<QString>("v")); // kept for this session
+    QVERIFY(QFileInfo(prefsPath()).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)
