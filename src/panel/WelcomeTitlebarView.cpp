@@ -77,7 +77,7 @@ void WelcomeTitlebarView::changeEvent(QEvent *event)
 
 void WelcomeTitlebarView::askToQuit()
 {
-    if (m_alert)
+    if (showingAlert())
         return;
     auto *alert = new QMessageBox(this);
     alert->setObjectName(QStringLiteral("quitConfirmation"));
