@@ -1,5 +1,6 @@
 #include "HueDiscovery.h"
 
+#include "ConsoleLine.h"
 #include "LanterlyConfig.h"
 #include "SystemLog.h"
 #include "Zeroconf.h"
@@ -20,7 +21,6 @@
 #include <QVariant>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
 
 namespace {
@@ -41,13 +41,6 @@ DiscoverySettings currentSettings()
     if (!s.overridden)
         s.values.endpointUrl = QStringLiteral(LANTERLY_DISCOVERY_URL);
     return s;
-}
-
-void consoleLine(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 // A member that is present and not null must have the expected JSON type, otherwise the whole

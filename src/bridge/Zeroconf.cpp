@@ -1,10 +1,10 @@
 #include "Zeroconf.h"
 
+#include "ConsoleLine.h"
 #include "SystemLog.h"
 
 #include <QMutexLocker>
 #include <arpa/inet.h>
-#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,13 +13,6 @@ namespace {
 
 const QString kServiceType = QStringLiteral("_hue._tcp.");
 const double kResolveTimeoutSeconds = 5.0;
-
-void consoleLine(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 } // namespace
 

@@ -1,20 +1,19 @@
 #include "FixtureBridge.h"
 #include "HueDiscovery.h"
 #include "LanterlyConfig.h"
+#include "StdoutCapture.h"
 #include "Zeroconf.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <chrono>
 #include <future>
 #include <netinet/in.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,41 +47,6 @@ private:
     QtMessageHandler m_previous = nullptr;
     static inline QMutex s_mutex;
     static inline QStringList s_lines;
-};
-
-// Standard output of the process while it lives, read back by text().
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        QVERIFY(m_file.open());
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 // Runs fn on a pool thread, as the program does, while this thread keeps serving the fixture.
@@ -290,9 +254,10 @@ void TestDiscovery::zeroConfCountsFirstServiceOnly()
     StdoutCapture out;
     zeroConf.netServiceBrowser(*zeroConf.browser(), first, true);
     // No daemon here, so the resolution fails at once: the search stays at "resolving".
-    QCOMPARE(zeroConf.status(), 2L);
+    const long statusAfterFirst = zeroConf.status();
     zeroConf.netServiceBrowser(*zeroConf.browser(), second, false);
-    QCOMPARE(out.text(), QStringLiteral("Found: Hue Bridge - 1A2B3C ...not sure if online?\n"));
+    QCOMPARE(statusAfterFirst, 2L);
+    QCOMPARE(out.finish(), QStringLiteral("Found: Hue Bridge - 1A2B3C ...not sure if online?\n"));
     QVERIFY(zeroConf.service().has_value());
     QCOMPARE(zeroConf.service()->name, first.name);
     QCOMPARE(zeroConf.status(), 2L);
@@ -331,7 +296,7 @@ void TestDiscovery::zeroConfResolvedAddresses()
     service.addresses = addresses;
     StdoutCapture out;
     zeroConf.netServiceDidResolveAddress(service);
-    QCOMPARE(out.text(), console);
+    QCOMPARE(out.finish(), console);
     QCOMPARE(zeroConf.status(), status);
     QCOMPARE(zeroConf.foundIp(), foundIp);
 }
@@ -427,7 +392,7 @@ void TestDiscovery::detectBridgeTakesCloudAddress()
     LogCapture log;
     StdoutCapture out;
     const QString ip = onPoolThread([] { return detectBridge(); });
-    const QString console = out.text();
+    const QString console = out.finish();
 
     QCOMPARE(ip, QStringLiteral("192.168.1.2"));
     QCOMPARE(console, QString::fromUtf8(reply) + '\n');
@@ -458,7 +423,7 @@ void TestDiscovery::detectBridgeFallsBackWithoutDaemon()
     LogCapture log;
     StdoutCapture out;
     const QString ip = onPoolThread([] { return detectBridge(); });
-    const QString console = out.text();
+    const QString console = out.finish();
 
     QCOMPARE(ip, QString());
     QCOMPARE(console, QString::fromUtf8(reply) + '\n');
