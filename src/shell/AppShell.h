@@ -62,6 +62,7 @@ public:
         return m_preferencesWindowController;
     }
     GlobalShortcuts *globalShortcuts() const { return m_shortcuts; }
+    SystemPower *systemPower() const { return m_power; }
     ContentView *contentView() const { return m_contentView; }
 
 private:

@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "PreferencesWindowController.h"
 #include "StatusBarMenuWindowController.h"
+#include "SystemPower.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,6 +127,18 @@ private slots:
         QCOMPARE(env.settings().hueIP(), "127.0.0.1:9");
         QTest::qWait(0);
         QCOMPARE(env.discoveries->load(), 0);
+    }
+
+    void sleepAndWakeStopAndStartTheTimers()
+    {
+        ShellTestEnv env;
+        env.start();
+        emit env.shell.systemPower()->resumed();
+        QVERIFY(env.core.actionQueueProcessor() && env.core.actionQueueProcessor()->isActive());
+        QVERIFY(env.core.bridgeStateRefresher() && env.core.bridgeStateRefresher()->isActive());
+        emit env.shell.systemPower()->aboutToSleep();
+        QVERIFY(!env.core.actionQueueProcessor() || !env.core.actionQueueProcessor()->isActive());
+        QVERIFY(!env.core.bridgeStateRefresher() || !env.core.bridgeStateRefresher()->isActive());
     }
 
     void contextMenuItems()
