@@ -23,7 +23,8 @@ struct BridgeResult
 // because bridges carry their bridge id, not their address, in the certificate.
 //
 // The three operations may be called from any thread; the completion runs exactly once, on
-// the GUI thread, after the call has returned.
+// the GUI thread, after the call has returned (requests still running when a client is
+// destroyed never complete; the shared client lives as long as the process).
 class HueBridge final : public QObject
 {
     Q_OBJECT

@@ -6,8 +6,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-Q_DECLARE_METATYPE(FixtureBridge::Presenting)
-
 namespace {
 
 struct Outcome

@@ -9,8 +9,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-Q_DECLARE_METATYPE(FixtureBridge::Presenting)
-
 namespace {
 
 // Stands for the key a bridge issues; never printed, never compared in a way that prints it.

@@ -27,7 +27,7 @@ struct TestCertificates
     QSslCertificate foreignBridge;
     QSslKey foreignBridgeKey;
 
-    // Generated on first use; fails the calling test (QFAIL-like abort) when openssl is missing.
+    // Generated on first use; all null when the openssl tool failed (start() then fails).
     static const TestCertificates &get();
     static QString bridgeId() { return QStringLiteral("001788fffe123456"); }
 };
@@ -76,6 +76,7 @@ public:
         ForeignChain, // bridge certificate and its own, other root
         ForeignChainWithPinnedRoot, // that chain with the pinned root appended
     };
+    Q_ENUM(Presenting)
 
     explicit FixtureBridge(QObject *parent = nullptr);
     ~FixtureBridge() override;
