@@ -9,6 +9,7 @@
 #include "MiscHelpers.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
+#include "Panes.h"
 #include "PreferencesWindowController.h"
 #include "RequestBuilders.h"
 #include "StatusBarMenuWindowController.h"
@@ -104,6 +105,13 @@ void AppShell::applicationDidFinishLaunching()
 
     // 6. The settings window.
     m_preferencesWindowController = new PreferencesWindowController(this);
+    using Pane = PreferencesWindowController::Pane;
+    m_preferencesWindowController->setPaneWidget(Pane::Connection, makeConnectionPane(settings));
+    m_preferencesWindowController->setPaneWidget(Pane::Advanced, makeAdvancedPane(settings));
+    m_preferencesWindowController->setPaneWidget(Pane::Lights, makeLightsPane(settings));
+    m_preferencesWindowController->setPaneWidget(
+        Pane::Hotkeys, makeHotkeysPane(settings, m_shortcuts));
+    m_preferencesWindowController->setPaneWidget(Pane::ForeverFree, makeSupportPane(settings));
 
     // 7. The tray icon.
     createStatusItem();
@@ -298,7 +306,7 @@ void AppShell::resizePlease(const QVariantMap &userInfo)
 
 void AppShell::showWelcomeWindow()
 {
-    // Placeholder: the welcome window opens here once it exists.
+    ::showWelcomeWindow();
 }
 
 QScreen *getScreenWithMouse()

@@ -1,0 +1,12 @@
+// Temporary empty panes while the real ones are being written.
+#include "Panes.h"
+
+#include <QWidget>
+
+QWidget *makeConnectionPane(AppSettings *) { return new QWidget; }
+QWidget *makeAdvancedPane(AppSettings *) { return new QWidget; }
+QWidget *makeLightsPane(AppSettings *) { return new QWidget; }
+QWidget *makeHotkeysPane(AppSettings *, GlobalShortcuts *) { return new QWidget; }
+QWidget *makeSupportPane(AppSettings *) { return new QWidget; }
+void showWelcomeWindow() {}
+void showDebugWindow() {}
