@@ -73,7 +73,7 @@ private slots:
     void orderedScenes()
     {
         QList<HueScene> scenes;
-        for (const QString &id : {"a1", "C2", "b3", "a1"}) {
+        for (const char *id : {"a1", "C2", "b3", "a1"}) {
             HueScene s;
             s.scene_id = id;
             s.name = id + QString::number(scenes.size());

@@ -528,7 +528,7 @@ private slots:
         QTest::newRow("Ctrl+5") << QKeySequence("Ctrl+5") << true << quint32(0x35) << quint16(4);
         QTest::newRow("Alt+PgDown")
             << QKeySequence("Alt+PgDown") << true << quint32(0xff56) << quint16(8);
-        QTest::newRow("Ctrl+Num+3") << QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_3)
+        QTest::newRow("Ctrl+Num+3") << QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_3))
                                     << true << quint32(0xffb3) << quint16(4);
         QTest::newRow("Ctrl+Alt+Ä") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Adiaeresis) << true
                                     << quint32(0xe4) << quint16(4 | 8);
