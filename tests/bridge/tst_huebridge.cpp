@@ -286,7 +286,9 @@ private slots:
         QVERIFY(bridge.start());
         bridge.setReply("GET", "/api/k/lights", {200, "{}", "application/json", 0, true});
         HueBridge client({bridge.caCertificate()});
-        client.setTransferTimeout(200);
+        // Long enough for the handshake on a loaded machine under the sanitizers: the time-out
+        // must strike while waiting for the answer, after the request went out.
+        client.setTransferTimeout(2000);
         const Outcome o = request(client, "GET", bridge.address(), "api/k/lights");
         QCOMPARE(o.calls, 1);
         QVERIFY(!o.result.ok);
