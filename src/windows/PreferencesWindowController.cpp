@@ -1,37 +1,103 @@
 #include "PreferencesWindowController.h"
 
+#include "Divider.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QPainter>
 #include <QStackedWidget>
-#include <QStyle>
+#include <QSvgRenderer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kContentWidth = 600;
+constexpr int kPaneCount = 5;
+constexpr int kToolIconSize = 24;
 
-QIcon paneIcon(int index)
+// A stack as large as the page on show (not the largest page), so that the window takes the
+// size of each pane.
+class PaneStack final : public QStackedWidget
 {
-    QStyle *style = QApplication::style();
-    switch (index) {
-    case 0:
-        return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case 1:
-        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case 2:
-        return style->standardIcon(QStyle::SP_FileDialogListView);
-    case 3:
-        return style->standardIcon(QStyle::SP_ComputerIcon);
-    default:
-        return style->standardIcon(QStyle::SP_DialogYesButton);
+public:
+    using QStackedWidget::QStackedWidget;
+    QSize sizeHint() const override
+    {
+        QWidget *page = currentWidget();
+        return page ? page->sizeHint().expandedTo(page->minimumSizeHint()) : QSize();
     }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The monochrome drawing at path in one colour, for 1x and 2x screens.
+QIcon tintedIcon(const QString &path, const QColor &color)
+{
+    QSvgRenderer renderer(path);
+    QIcon icon;
+    if (!renderer.isValid())
+        return icon;
+    for (const int scale : {1, 2}) {
+        QImage image(
+            kToolIconSize * scale, kToolIconSize * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        renderer.render(&p);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+        p.end();
+        image.setDevicePixelRatio(scale);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
+
+const char *const kToolBarStyle = R"(
+QToolBar { border: none; spacing: 2px; padding: 4px 8px; }
+QToolButton { border: none; border-radius: 6px; padding: 3px 6px; min-width: 60px; }
+QToolButton:hover { background: rgba(128, 128, 128, 0.14); }
+QToolButton:checked { background: rgba(128, 128, 128, 0.26); }
+)";
 } // namespace
 
 QStringList PreferencesWindowController::paneTitles()
 {
     return {tr("Connection"), tr("Advanced"), tr("Lights"), tr("Hotkeys"), tr("Forever Free")};
+}
+
+QString PreferencesWindowController::paneIdentifier(Pane pane)
+{
+    switch (pane) {
+    case Pane::Connection:
+        return QStringLiteral("general");
+    case Pane::Advanced:
+        return QStringLiteral("advanced");
+    case Pane::Lights:
+        return QStringLiteral("lights");
+    case Pane::Hotkeys:
+        return QStringLiteral("hotkeys");
+    case Pane::ForeverFree:
+        return QStringLiteral("supportus");
+    }
+    return {};
+}
+
+QString PreferencesWindowController::paneIconPath(Pane pane)
+{
+    switch (pane) {
+    case Pane::Connection:
+        return QStringLiteral(":/images/pref_connection.svg");
+    case Pane::Advanced:
+        return QStringLiteral(":/images/pref_advanced.svg");
+    case Pane::Lights:
+        return QStringLiteral(":/images/pref_lights.svg");
+    case Pane::Hotkeys:
+        return QStringLiteral(":/images/pref_hotkeys.svg");
+    case Pane::ForeverFree:
+        return QStringLiteral(":/images/pref_supportus.svg");
+    }
+    return {};
 }
 
 PreferencesWindowController::PreferencesWindowController(QObject *parent)
@@ -44,33 +110,62 @@ PreferencesWindowController::PreferencesWindowController(QObject *parent)
     layout->setSpacing(0);
 
     m_toolBar = new QToolBar(m_window);
+    m_toolBar->setObjectName(QStringLiteral("preferencesToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(kToolIconSize, kToolIconSize));
     m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolBar->setStyleSheet(QString::fromLatin1(kToolBarStyle));
     m_paneActions = new QActionGroup(m_window);
     m_paneActions->setExclusive(true);
-    m_stack = new QStackedWidget(m_window);
-    m_stack->setFixedWidth(kContentWidth);
+    m_stack = new PaneStack(m_window);
+    m_stack->setObjectName(QStringLiteral("preferencesPanes"));
 
     const QStringList titles = paneTitles();
-    for (int i = 0; i < titles.size(); ++i) {
-        QAction *action = m_toolBar->addAction(paneIcon(i), titles.at(i));
+    for (int i = 0; i < kPaneCount; ++i) {
+        QAction *action = m_toolBar->addAction(titles.at(i));
+        action->setObjectName(QStringLiteral("pane_") + paneIdentifier(Pane(i)));
         action->setCheckable(true);
         m_paneActions->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { showPane(Pane(i)); });
         auto *page = new QWidget(m_stack);
-        page->setMinimumHeight(200);
+        page->setMinimumSize(450, 200);
         m_stack->addWidget(page);
     }
+    tintIcons();
+    // One pane needs no tool bar (the list above has five).
+    m_toolBar->setVisible(kPaneCount > 1);
 
     layout->addWidget(m_toolBar);
+    layout->addWidget(new Divider(m_window));
     layout->addWidget(m_stack);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_window->installEventFilter(this);
     showPane(Pane::Connection);
 }
 
 PreferencesWindowController::~PreferencesWindowController()
 {
     delete m_window;
+}
+
+bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window
+        && (event->type() == QEvent::PaletteChange
+            || event->type() == QEvent::ApplicationPaletteChange))
+        tintIcons();
+    return QObject::eventFilter(watched, event);
+}
+
+void PreferencesWindowController::tintIcons()
+{
+    // Drawn in the window's text colour, so they follow a dark or light appearance.
+    const QColor ink = m_window->palette().color(QPalette::WindowText);
+    const QList<QAction *> actions = m_paneActions->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        actions.at(i)->setIcon(tintedIcon(paneIconPath(Pane(i)), ink));
 }
 
 void PreferencesWindowController::showWindow()
@@ -87,6 +182,7 @@ void PreferencesWindowController::showPane(Pane pane)
     if (index < 0 || index >= m_stack->count())
         return;
     m_stack->setCurrentIndex(index);
+    m_stack->updateGeometry();
     m_paneActions->actions().at(index)->setChecked(true);
     m_window->setWindowTitle(paneTitles().at(index));
 }

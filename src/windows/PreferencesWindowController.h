@@ -8,8 +8,10 @@ class QStackedWidget;
 class QToolBar;
 class QWidget;
 
-// The settings window: a tool bar with one button per pane above the pane on show. The window
-// is built once and kept for the life of the process.
+// The settings window: a tool bar with one item (icon above title) per pane over the pane on
+// show, switched without animation. The window takes the size of the pane on show and is not
+// resizable; it is built once and kept for the life of the process, only shown and hidden.
+// Pane bodies are usually SettingsContainer widgets.
 class PreferencesWindowController final : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,8 @@ public:
     ~PreferencesWindowController() override;
     Q_DISABLE_COPY_MOVE(PreferencesWindowController)
 
-    // Shows the window at its default pane (the first), raised and activated.
+    // Shows the window at its default pane (the first), raised and activated. The same
+    // window every time.
     void showWindow();
     void showPane(Pane pane);
     Pane currentPane() const;
@@ -29,12 +32,21 @@ public:
     void setPaneWidget(Pane pane, QWidget *widget);
     QWidget *paneWidget(Pane pane) const;
 
-    // The pane titles in tool bar order.
+    // The pane titles in tool bar order; a pane's identifier, which also names its tool bar
+    // action ("pane_" + identifier); the monochrome drawing of its tool bar item.
     static QStringList paneTitles();
+    static QString paneIdentifier(Pane pane);
+    static QString paneIconPath(Pane pane);
 
     QWidget *window() const { return m_window; }
+    QToolBar *toolBar() const { return m_toolBar; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void tintIcons();
+
     QWidget *m_window = nullptr;
     QToolBar *m_toolBar = nullptr;
     QActionGroup *m_paneActions = nullptr;

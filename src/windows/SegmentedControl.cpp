@@ -1,0 +1,201 @@
+#include "SegmentedControl.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+constexpr double kRadius = 6.0;
+}
+
+SegmentedControl::SegmentedControl(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SegmentedControl::addSegment(const QString &value, const QIcon &icon, const QString &toolTip)
+{
+    m_segments.append({value, icon, toolTip});
+    updateGeometry();
+    update();
+}
+
+void SegmentedControl::setIconSize(QSize size)
+{
+    m_iconSize = size;
+    updateGeometry();
+    update();
+}
+
+void SegmentedControl::setSegmentPadding(int padding)
+{
+    m_padding = padding;
+    updateGeometry();
+    update();
+}
+
+QString SegmentedControl::value(int index) const
+{
+    return index >= 0 && index < count() ? m_segments.at(index).value : QString();
+}
+
+void SegmentedControl::setCurrentValue(const QString &value)
+{
+    int index = -1;
+    for (int i = 0; i < count(); ++i)
+        if (m_segments.at(i).value == value)
+            index = i;
+    if (index == m_current)
+        return;
+    m_current = index;
+    update();
+}
+
+QSize SegmentedControl::sizeHint() const
+{
+    return {qMax(1, count()) * (m_iconSize.width() + 2 * m_padding),
+        m_iconSize.height() + 2 * m_padding};
+}
+
+QRect SegmentedControl::segmentRect(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const int n = count();
+    const int left = width() * index / n;
+    const int right = width() * (index + 1) / n;
+    return QRect(left, 0, right - left, height());
+}
+
+int SegmentedControl::segmentAt(const QPoint &pos) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (segmentRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void SegmentedControl::choose(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    if (m_current != index) {
+        m_current = index;
+        update();
+    }
+    emit activated(m_segments.at(index).value);
+}
+
+void SegmentedControl::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = segmentAt(event->position().toPoint());
+    update();
+}
+
+void SegmentedControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    update();
+    if (pressed >= 0 && pressed == segmentAt(event->position().toPoint()))
+        choose(pressed);
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent *event)
+{
+    int step = 0;
+    if (event->key() == Qt::Key_Left)
+        step = -1;
+    else if (event->key() == Qt::Key_Right)
+        step = 1;
+    if (step == 0 || count() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (layoutDirection() == Qt::RightToLeft)
+        step = -step;
+    choose(m_current < 0 ? 0 : qBound(0, m_current + step, count() - 1));
+}
+
+bool SegmentedControl::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int index = segmentAt(help->pos());
+        if (index >= 0 && !m_segments.at(index).toolTip.isEmpty())
+            QToolTip::showText(
+                help->globalPos(), m_segments.at(index).toolTip, this, segmentRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void SegmentedControl::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    const bool darkWindow = pal.color(QPalette::Window).lightnessF() < 0.5;
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+
+    // The groove.
+    QColor groove = darkWindow ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 18);
+    QColor border = darkWindow ? QColor(255, 255, 255, 50) : QColor(0, 0, 0, 45);
+    p.setPen(QPen(border, 1));
+    p.setBrush(groove);
+    p.drawRoundedRect(frame, kRadius, kRadius);
+
+    // Separators between segments that are not next to the selected one.
+    p.setPen(QPen(border, 1));
+    for (int i = 1; i < count(); ++i) {
+        if (i == m_current || i - 1 == m_current)
+            continue;
+        const double x = segmentRect(i).left() + 0.5;
+        p.drawLine(QPointF(x, 5), QPointF(x, height() - 5));
+    }
+
+    // The selected segment: a raised tile; the pressed one a darker groove.
+    if (m_pressed >= 0 && m_pressed != m_current) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(darkWindow ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 25));
+        p.drawRoundedRect(
+            QRectF(segmentRect(m_pressed)).adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+    }
+    if (m_current >= 0) {
+        const QRectF tile = QRectF(segmentRect(m_current)).adjusted(1.5, 1.5, -1.5, -1.5);
+        p.setPen(QPen(darkWindow ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
+        p.setBrush(darkWindow ? QColor(110, 110, 110) : QColor(255, 255, 255));
+        p.drawRoundedRect(tile, kRadius - 1.5, kRadius - 1.5);
+    }
+
+    if (hasFocus()) {
+        QColor ring = pal.color(QPalette::Highlight);
+        ring.setAlphaF(0.6);
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
+    }
+
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    for (int i = 0; i < count(); ++i) {
+        const QRect r = segmentRect(i);
+        const QRect iconRect(QPoint(r.left() + (r.width() - m_iconSize.width()) / 2,
+                                 r.top() + (r.height() - m_iconSize.height()) / 2),
+            m_iconSize);
+        m_segments.at(i).icon.paint(&p, iconRect, Qt::AlignCenter, mode);
+    }
+}

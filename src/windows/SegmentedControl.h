@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// A row of joined segments of which one is selected, each showing an icon and standing for a
+// text value. Fixed width (given), segments of equal width; the selected one is drawn filled.
+// A click or the arrow keys select a segment and emit activated(); setCurrentValue() (from
+// code, e.g. a binding) selects without emitting it. A value that is no segment's leaves no
+// segment selected.
+class SegmentedControl final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SegmentedControl(QWidget *parent = nullptr);
+
+    // The icon is painted at iconSize(); padding is the room around it in each segment.
+    void addSegment(const QString &value, const QIcon &icon, const QString &toolTip = QString());
+    void setIconSize(QSize size);
+    QSize iconSize() const { return m_iconSize; }
+    void setSegmentPadding(int padding);
+
+    int count() const { return int(m_segments.size()); }
+    QString value(int index) const;
+    int currentIndex() const { return m_current; }
+    QString currentValue() const { return value(m_current); }
+    void setCurrentValue(const QString &value);
+
+    // Where segment index is drawn, in widget coordinates.
+    QRect segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // The user selected a segment (also one already selected).
+    void activated(const QString &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct Segment
+    {
+        QString value;
+        QIcon icon;
+        QString toolTip;
+    };
+    int segmentAt(const QPoint &pos) const;
+    void choose(int index);
+
+    QList<Segment> m_segments;
+    QSize m_iconSize {14, 14};
+    int m_padding = 5;
+    int m_current = -1;
+    int m_pressed = -1;
+};
