@@ -3,10 +3,7 @@
 
 #include <QWidget>
 
-QWidget *makeConnectionPane(AppSettings *) { return new QWidget; }
-QWidget *makeAdvancedPane(AppSettings *) { return new QWidget; }
 QWidget *makeLightsPane(AppSettings *) { return new QWidget; }
 QWidget *makeHotkeysPane(AppSettings *, GlobalShortcuts *) { return new QWidget; }
 QWidget *makeSupportPane(AppSettings *) { return new QWidget; }
 void showWelcomeWindow() {}
-void showDebugWindow() {}

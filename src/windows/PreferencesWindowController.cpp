@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -16,20 +15,6 @@
 namespace {
 constexpr int kPaneCount = 5;
 constexpr int kToolIconSize = 24;
-
-// A stack as large as the page on show (not the largest page), so that the window takes the
-// size of each pane.
-class PaneStack final : public QStackedWidget
-{
-public:
-    using QStackedWidget::QStackedWidget;
-    QSize sizeHint() const override
-    {
-        QWidget *page = currentWidget();
-        return page ? page->sizeHint().expandedTo(page->minimumSizeHint()) : QSize();
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-};
 
 // The monochrome drawing at path in one colour, for 1x and 2x screens.
 QIcon tintedIcon(const QString &path, const QColor &color)
@@ -60,6 +45,64 @@ QToolButton:hover { background: rgba(128, 128, 128, 0.14); }
 QToolButton:checked { background: rgba(128, 128, 128, 0.26); }
 )";
 } // namespace
+
+// The panes, one shown at a time. Only the pane on show is in the layout, so the window takes
+// that pane's size (a QStackedWidget answers for its largest page).
+class PaneStack final : public QWidget
+{
+public:
+    explicit PaneStack(QWidget *parent)
+        : QWidget(parent)
+        , m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+    }
+    int count() const { return int(m_pages.size()); }
+    int currentIndex() const { return m_current; }
+    QWidget *widget(int index) const
+    {
+        return index >= 0 && index < count() ? m_pages.at(index) : nullptr;
+    }
+    void addWidget(QWidget *page)
+    {
+        page->setParent(this);
+        page->hide();
+        m_pages.append(page);
+    }
+    // Puts page in place of the one at index and returns that one (now without a parent).
+    QWidget *replaceWidget(int index, QWidget *page)
+    {
+        QWidget *old = m_pages.at(index);
+        page->setParent(this);
+        page->hide();
+        m_pages[index] = page;
+        if (index == m_current) {
+            m_layout->removeWidget(old);
+            m_current = -1;
+            setCurrentIndex(index);
+        }
+        old->hide();
+        old->setParent(nullptr);
+        return old;
+    }
+    void setCurrentIndex(int index)
+    {
+        if (index == m_current || index < 0 || index >= count())
+            return;
+        if (QWidget *old = widget(m_current)) {
+            m_layout->removeWidget(old);
+            old->hide();
+        }
+        m_current = index;
+        m_layout->addWidget(m_pages.at(index));
+        m_pages.at(index)->show();
+    }
+
+private:
+    QVBoxLayout *m_layout;
+    QList<QWidget *> m_pages;
+    int m_current = -1;
+};
 
 QStringList PreferencesWindowController::paneTitles()
 {
@@ -122,6 +165,13 @@ PreferencesWindowController::PreferencesWindowController(QObject *parent)
     m_stack = new PaneStack(m_window);
     m_stack->setObjectName(QStringLiteral("preferencesPanes"));
 
+    // The items sit in the middle of the bar.
+    auto spacer = [this] {
+        auto *w = new QWidget(m_toolBar);
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return w;
+    };
+    m_toolBar->addWidget(spacer());
     const QStringList titles = paneTitles();
     for (int i = 0; i < kPaneCount; ++i) {
         QAction *action = m_toolBar->addAction(titles.at(i));
@@ -129,10 +179,11 @@ PreferencesWindowController::PreferencesWindowController(QObject *parent)
         action->setCheckable(true);
         m_paneActions->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { showPane(Pane(i)); });
-        auto *page = new QWidget(m_stack);
+        auto *page = new QWidget;
         page->setMinimumSize(450, 200);
         m_stack->addWidget(page);
     }
+    m_toolBar->addWidget(spacer());
     tintIcons();
     // One pane needs no tool bar (the list above has five).
     m_toolBar->setVisible(kPaneCount > 1);
@@ -182,7 +233,6 @@ void PreferencesWindowController::showPane(Pane pane)
     if (index < 0 || index >= m_stack->count())
         return;
     m_stack->setCurrentIndex(index);
-    m_stack->updateGeometry();
     m_paneActions->actions().at(index)->setChecked(true);
     m_window->setWindowTitle(paneTitles().at(index));
 }
@@ -197,12 +247,8 @@ void PreferencesWindowController::setPaneWidget(Pane pane, QWidget *widget)
     const int index = int(pane);
     if (index < 0 || index >= m_stack->count() || !widget)
         return;
-    const Pane current = currentPane();
-    QWidget *old = m_stack->widget(index);
-    m_stack->insertWidget(index, widget);
-    m_stack->removeWidget(old);
-    delete old;
-    showPane(current);
+    delete m_stack->replaceWidget(index, widget);
+    showPane(currentPane());
 }
 
 QWidget *PreferencesWindowController::paneWidget(Pane pane) const

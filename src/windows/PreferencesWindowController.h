@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+class PaneStack;
 class QActionGroup;
-class QStackedWidget;
 class QToolBar;
 class QWidget;
 
@@ -50,5 +50,5 @@ private:
     QWidget *m_window = nullptr;
     QToolBar *m_toolBar = nullptr;
     QActionGroup *m_paneActions = nullptr;
-    QStackedWidget *m_stack = nullptr;
+    PaneStack *m_stack = nullptr;
 };

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class AppSettings;
+class LinkExplainer;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The connection form of the "Connection" pane: the heading or the red error box, the
+// Automatic/Manual choice with Detect or the address field and its Connect, the connection
+// status with Connect or Disconnect, and the link-button hint. Two faces, chosen by
+// bridgeConnected alone; everything shown comes from AppSettings and follows it.
+class ConfigurationPart final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConfigurationPart(AppSettings *settings, QWidget *parent = nullptr);
+
+    // 0 = Automatic (Detect), 1 = Manual (address field and Connect). View state only: each
+    // new form starts at Automatic.
+    int connectionType() const { return m_connectionType; }
+    void setConnectionType(int type);
+
+    // The wait between a click on the manual Connect or on Detect and the work it starts
+    // (500 ms; tests shorten it).
+    void setActionDelay(int ms) { m_actionDelayMs = ms; }
+    int actionDelay() const { return m_actionDelayMs; }
+    // The search Detect runs on a background thread (detectBridge() unless replaced; tests
+    // must replace it so that no search reaches a real network).
+    void setBridgeDetector(std::function<QString()> detector) { m_detector = std::move(detector); }
+
+    // The hint while disconnected, null while connected.
+    LinkExplainer *linkExplainer() const { return m_linkExplainer; }
+    bool detectRunning() const { return m_searches > 0; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateHeader();
+    void updateFace();
+    void updateControls();
+    void applyColors();
+    void hueIPChanged();
+    void manualConnect();
+    void statusConnect();
+    void detect();
+    void connectSequence();
+
+    AppSettings *m_settings;
+    int m_connectionType = 0;
+    int m_actionDelayMs = 500;
+    int m_searches = 0;
+    std::function<QString()> m_detector;
+    QString m_shownHueIP; // the address field's value as last seen, to act on real changes only
+
+    QLabel *m_title = nullptr;
+    QLabel *m_errorBox = nullptr;
+    QWidget *m_form = nullptr;
+    QButtonGroup *m_modes = nullptr;
+    QLineEdit *m_addressField = nullptr;
+    QPushButton *m_manualConnect = nullptr;
+    QPushButton *m_detect = nullptr;
+    QWidget *m_hintRow = nullptr;
+    QLabel *m_hintText = nullptr;
+    LinkExplainer *m_linkExplainer = nullptr;
+    QPushButton *m_statusButton = nullptr;
+    QLabel *m_statusText = nullptr;
+    QLabel *m_reconnectHint = nullptr;
+};

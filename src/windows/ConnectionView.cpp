@@ -1,0 +1,138 @@
+#include "ConnectionView.h"
+
+#include "AppSettings.h"
+#include "ConfigurationPart.h"
+#include "Divider.h"
+#include "LinkLabel.h"
+#include "MiscHelpers.h"
+#include "Panes.h"
+#include "SettingsContainer.h"
+#include "Theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ConnectionView::ConnectionView(AppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_terminate([] { QCoreApplication::quit(); })
+{
+    setObjectName(QStringLiteral("ConnectionView"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_configuration = new ConfigurationPart(settings);
+    layout->addWidget(m_configuration);
+
+    // Send-debug link, while disconnected.
+    m_sendDebug = new LinkLabel(tr("Connection troube? Click to send debug data!"));
+    m_sendDebug->setObjectName(QStringLiteral("sendDebugLink"));
+    m_sendDebug->setFont(Theme::font(10, QFont::Light));
+    m_sendDebugHolder = SettingsContainer::padded(m_sendDebug, QMargins(0, 5, 0, 0));
+    layout->addWidget(m_sendDebugHolder, 0, Qt::AlignHCenter);
+    connect(m_sendDebug, &LinkLabel::clicked, this, &ConnectionView::sendDebug);
+
+    layout->addWidget(new Divider);
+
+    // Footer: the version line and, at the right end, "Quit App".
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_version = new LinkLabel(tr("Version ") + releaseVersionNumber().value_or(QString()));
+    m_version->setObjectName(QStringLiteral("versionLine"));
+    m_version->setFont(Theme::font(11, QFont::Light));
+    QPalette grey = m_version->palette();
+    grey.setColor(QPalette::WindowText, QColor(142, 142, 147));
+    m_version->setPalette(grey);
+    connect(m_version, &LinkLabel::clicked, this, [] { showDebugWindow(); });
+    footer->addWidget(
+        SettingsContainer::padded(m_version, QMargins(0, 15, 0, 0)), 0, Qt::AlignBottom);
+    footer->addStretch();
+
+    m_quit = new QPushButton(tr("Quit App"));
+    m_quit->setObjectName(QStringLiteral("quitButton"));
+    m_quit->setFixedHeight(20);
+    m_quit->setCursor(Qt::PointingHandCursor);
+    // White text needs a filled button to be readable on a light window too.
+    m_quit->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background-color: rgb(128, 128, 133); border: none; "
+        "border-radius: 5px; padding: 0 12px; }"
+        "QPushButton:hover { background-color: rgb(112, 112, 117); }"
+        "QPushButton:pressed { background-color: rgb(92, 92, 97); }"
+        "QPushButton:focus { border: 2px solid palette(highlight); }"));
+    footer->addWidget(SettingsContainer::padded(m_quit, QMargins(0, 10, 0, 0)), 0, Qt::AlignBottom);
+    layout->addLayout(footer);
+    connect(m_quit, &QPushButton::clicked, this, &ConnectionView::askToQuit);
+
+    connect(settings, &AppSettings::bridgeConnectedChanged, this, &ConnectionView::updateFace);
+    applyColors();
+    updateFace();
+}
+
+void ConnectionView::applyColors()
+{
+    // The desktop's blue, a little brighter on a dark window.
+    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    QPalette blue = m_sendDebug->palette();
+    blue.setColor(QPalette::WindowText, dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
+    m_sendDebug->setPalette(blue);
+}
+
+void ConnectionView::changeEvent(QEvent *event)
+{
+    if (Theme::isAppearanceChange(event))
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+void ConnectionView::updateFace()
+{
+    m_sendDebugHolder->setVisible(!m_settings->bridgeConnected());
+}
+
+void ConnectionView::sendDebug()
+{
+    // The script's output and success are not reported: the thanks come at once.
+    BG([] { run_script(QStringLiteral("send_debug")); });
+    QPointer<ConnectionView> self(this);
+    UI([self] {
+        if (!self)
+            return;
+        self->m_debugSent = true;
+        self->m_sendDebug->setText(tr("Thank you!"));
+    });
+}
+
+void ConnectionView::askToQuit()
+{
+    if (m_quitAlert)
+        return;
+    m_quitAlert = new QMessageBox(this);
+    m_quitAlert->setObjectName(QStringLiteral("quitAlert"));
+    m_quitAlert->setIcon(QMessageBox::NoIcon);
+    m_quitAlert->setWindowTitle(tr("Quit Lanterly"));
+    m_quitAlert->setText(tr("Quit Lanterly"));
+    QPushButton *quit = m_quitAlert->addButton(tr("Quit App"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quitAlertQuit"));
+    m_quitAlert->addButton(QMessageBox::Cancel)->setObjectName(QStringLiteral("quitAlertCancel"));
+    m_quitAlert->setDefaultButton(quit);
+    m_quitAlert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_quitAlert, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton *button) {
+        if (button == quit && m_terminate)
+            m_terminate();
+    });
+    m_quitAlert->setWindowModality(Qt::WindowModal);
+    m_quitAlert->show();
+}
+
+QWidget *makeConnectionPane(AppSettings *settings)
+{
+    auto *pane = new SettingsContainer(450);
+    pane->setObjectName(QStringLiteral("PreferencesGeneralView"));
+    pane->addSection(QString(), new ConnectionView(settings));
+    return pane;
+}
