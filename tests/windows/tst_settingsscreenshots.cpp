@@ -1,0 +1,102 @@
+// Renders the settings window's connection and advanced panes and the debug window, in the
+// dark and the light appearance, into PNG files under test-artifacts/ for a person to look
+// at. Nothing is compared pixel by pixel; the test checks only that every state renders.
+
+#include "SettingsTestEnv.h"
+
+#include "ConnectionView.h"
+#include "DebugView.h"
+#include "Panes.h"
+#include "PreferencesAdvancedView.h"
+#include "PreferencesWindowController.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
+using namespace SettingsTest;
+
+namespace {
+QString artifactsDir()
+{
+    const QString dir = QStringLiteral(LANTERLY_SOURCE_DIR "/test-artifacts");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget *window, const QString &name, bool dark)
+{
+    settle();
+    const QImage image = window->grab().toImage();
+    const QString file
+        = artifactsDir() + "/settings-" + name + (dark ? "-dark" : "-light") + ".png";
+    QVERIFY2(!image.isNull() && image.save(file), qPrintable(file));
+}
+} // namespace
+
+class TestSettingsScreenshots : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        CoreTestEnv::enableTestMode();
+        QVERIFY(m_scripts.isValid());
+        setScriptsDirectoryForTesting(m_scripts.path());
+    }
+    void init() { Preferences::standard().clear(); }
+
+    void windows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void windows()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        SettingsTestEnv env;
+        AppSettings &s = env.settings();
+        s.setHueIP("192.168.1.20");
+        QTemporaryDir autostart;
+        PreferencesWindowController controller;
+        using Pane = PreferencesWindowController::Pane;
+        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&s));
+        controller.setPaneWidget(Pane::Advanced,
+            new PreferencesAdvancedView(
+                &s, Autostart(autostart.filePath("lanterly.desktop"), "/usr/bin/lanterly")));
+        controller.showWindow();
+        QWidget *window = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        save(window, "connection-automatic", dark);
+        find<QAbstractButton>(window, "manualMode")->click();
+        save(window, "connection-manual", dark);
+        s.setConnectionErrorMessage("Bridge responded: Press LINK BUTTON and retry");
+        save(window, "connection-error", dark);
+        s.setConnectionErrorMessage(QString());
+        s.setBridgeConnected(true);
+        save(window, "connection-connected", dark);
+        s.setConnectionErrorMessage(
+            "Unable to connect to the Hue bridge. Is the IP address correct?");
+        save(window, "connection-connected-error", dark);
+
+        controller.showPane(Pane::Advanced);
+        save(window, "advanced", dark);
+
+        for (int i = 1; i <= 40; ++i)
+            s.logger(QString("line %1: Attempting to connect to bridge on: 192.168.1.20").arg(i));
+        showDebugWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(debugWindow()));
+        save(debugWindow(), "debug", dark);
+        delete debugWindow();
+        QApplication::setPalette(QPalette());
+    }
+
+private:
+    QTemporaryDir m_scripts;
+};
+
+QTEST_MAIN(TestSettingsScreenshots)
+#include "tst_settingsscreenshots.moc"
