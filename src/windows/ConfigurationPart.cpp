@@ -234,6 +234,7 @@ void ConfigurationPart::updateFace()
     } else if (!m_linkExplainer) {
         m_linkExplainer = new LinkExplainer;
         m_hintRow->layout()->addWidget(m_linkExplainer);
+        m_linkExplainer->show();
     }
     m_statusButton->setText(connected ? tr("Disconnect") : tr("Connect"));
     m_statusText->setText(connected ? tr("CONNECTED") : tr("DISCONNECTED"));
