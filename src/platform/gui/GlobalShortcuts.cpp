@@ -223,7 +223,8 @@ void GlobalShortcuts::onKeyUp(const QString &name, std::function<void()> handler
         }
         return;
     }
-    grab(name);
+    if (!m_suspended)
+        grab(name);
 }
 
 QKeySequence GlobalShortcuts::shortcut(const QString &name) const
@@ -244,7 +245,26 @@ void GlobalShortcuts::setShortcut(const QString &name, const QKeySequence &keys)
     }
     m_prefs.setString(
         preferenceKey(name), QKeySequence(keys[0]).toString(QKeySequence::PortableText));
-    if (m_x11 && m_handlers.contains(name))
+    if (m_x11 && m_handlers.contains(name) && !m_suspended)
+        grab(name);
+}
+
+void GlobalShortcuts::suspendGrabs()
+{
+    if (m_suspended++ > 0 || !m_x11)
+        return;
+    const QStringList names = m_x11->grabs.keys();
+    for (const QString &name : names)
+        ungrab(name);
+    xcb_flush(m_x11->connection);
+}
+
+void GlobalShortcuts::resumeGrabs()
+{
+    if (m_suspended == 0 || --m_suspended > 0 || !m_x11)
+        return;
+    const QStringList names = m_handlers.keys();
+    for (const QString &name : names)
         grab(name);
 }
 
@@ -338,6 +358,8 @@ void GlobalShortcuts::regrabAll()
     xcb_key_symbols_free(m_x11->symbols);
     m_x11->symbols = xcb_key_symbols_alloc(m_x11->connection);
     m_x11->findNumLock();
+    if (m_suspended)
+        return;
     const QStringList names = m_handlers.keys();
     for (const QString &name : names)
         grab(name);

@@ -54,6 +54,13 @@ public:
     // Runs the key-up handler of name; the X11 event filter ends here.
     void keyReleased(const QString &name);
 
+    // Lets go of every key grab until the matching resumeGrabs(), so that a shortcut recorder
+    // in one of our own windows receives the combination the user presses, bound or not.
+    // Calls nest; bindings changed meanwhile are grabbed on the last resumeGrabs().
+    void suspendGrabs();
+    void resumeGrabs();
+    bool grabsSuspended() const { return m_suspended > 0; }
+
     // The X11 names of a key combination; none for a key that has no X11 counterpart here.
     static std::optional<X11KeyCombination> toX11(QKeyCombination key);
 
@@ -71,4 +78,5 @@ private:
     QHash<QString, std::function<void()>> m_handlers;
     std::function<void(const QString &)> m_messageHandler;
     bool m_unavailableReported = false;
+    int m_suspended = 0;
 };

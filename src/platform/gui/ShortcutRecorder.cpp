@@ -1,0 +1,264 @@
+#include "ShortcutRecorder.h"
+
+#include "GlobalShortcuts.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kRecordedModifiers = Qt::ShiftModifier | Qt::ControlModifier
+    | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier;
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_unknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keys that nobody types text with, so they may be bound without a modifier.
+bool standsAlone(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return true;
+    switch (key) {
+    case Qt::Key_Pause:
+    case Qt::Key_Print:
+    case Qt::Key_VolumeDown:
+    case Qt::Key_VolumeMute:
+    case Qt::Key_VolumeUp:
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaStop:
+    case Qt::Key_MediaPrevious:
+    case Qt::Key_MediaNext:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "Ctrl+Alt+…" for the modifiers held so far, in the platform's own names.
+QString heldModifiersText(Qt::KeyboardModifiers modifiers)
+{
+    modifiers &= kRecordedModifiers & ~Qt::KeypadModifier;
+    if (!modifiers)
+        return {};
+    QString text
+        = QKeySequence(QKeyCombination(modifiers, Qt::Key_A)).toString(QKeySequence::NativeText);
+    text.chop(1);
+    return text + QChar(0x2026);
+}
+
+} // namespace
+
+ShortcutRecorder::ShortcutRecorder(GlobalShortcuts *shortcuts, const QString &name, QWidget *parent)
+    : QKeySequenceEdit(parent)
+    , m_shortcuts(shortcuts)
+    , m_name(name)
+    , m_field(findChild<QLineEdit *>())
+{
+    setClearButtonEnabled(true);
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_field) {
+        m_field->setAlignment(Qt::AlignCenter);
+        // A click into the field records, also when it has the focus already.
+        m_field->installEventFilter(this);
+    }
+    setToolTip(tr("Click and press the keys of the new shortcut. Escape keeps the current one."));
+    // The edit's own clear button empties the sequence: that unbinds the name.
+    connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &keys) {
+        if (!m_updating && keys.isEmpty() && !m_recording)
+            bind(QKeySequence());
+    });
+    showBinding();
+}
+
+ShortcutRecorder::~ShortcutRecorder()
+{
+    if (m_recording && m_shortcuts)
+        m_shortcuts->resumeGrabs();
+}
+
+bool ShortcutRecorder::isAcceptable(QKeyCombination combination)
+{
+    const int key = int(combination.key());
+    if (isModifierKey(key) || !GlobalShortcuts::toX11(combination))
+        return false;
+    const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+    return (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || standsAlone(key);
+}
+
+bool ShortcutRecorder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isEnabled()) {
+        setFocus(Qt::MouseFocusReason);
+        startRecording();
+    }
+    return QKeySequenceEdit::eventFilter(watched, event);
+}
+
+bool ShortcutRecorder::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // While recording, every combination is ours, the window's own shortcuts included.
+        if (m_recording) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        // Tab and Backtab too: they are recordable keys, not focus moves, while recording.
+        if (m_recording) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QKeySequenceEdit::event(event);
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    if (!m_recording) {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter)
+            startRecording();
+        return;
+    }
+    int key = event->key();
+    Qt::KeyboardModifiers mods = event->modifiers() & kRecordedModifiers;
+    if (isModifierKey(key)) {
+        showPrompt(heldModifiersText(mods));
+        return;
+    }
+    const bool plain = !(mods & ~Qt::KeypadModifier);
+    if (plain && key == Qt::Key_Escape) {
+        stopRecording();
+        clearFocus();
+        return;
+    }
+    if (plain && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
+        bind(QKeySequence());
+        stopRecording();
+        clearFocus();
+        return;
+    }
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        mods |= Qt::ShiftModifier;
+    }
+    const QKeyCombination combination(mods, Qt::Key(key));
+    if (!isAcceptable(combination)) {
+        showPrompt(QString());
+        if (m_field)
+            m_field->setPlaceholderText(tr("Add Ctrl, Alt or Super"));
+        return;
+    }
+    bind(QKeySequence(combination));
+    stopRecording();
+    clearFocus();
+}
+
+void ShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
+{
+    event->accept();
+    if (m_recording && isModifierKey(event->key()))
+        showPrompt(heldModifiersText(event->modifiers()));
+}
+
+void ShortcutRecorder::focusInEvent(QFocusEvent *event)
+{
+    QKeySequenceEdit::focusInEvent(event);
+    // Only when the user came here (a click, Tab): focus handed over by a window or a pane
+    // switch must not start recording and take the hotkeys away unnoticed.
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        startRecording();
+        break;
+    default:
+        break;
+    }
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
+{
+    // Not the base class's: it would report the shown sequence as newly edited.
+    QWidget::focusOutEvent(event);
+    stopRecording();
+}
+
+void ShortcutRecorder::startRecording()
+{
+    if (m_recording)
+        return;
+    m_recording = true;
+    if (m_shortcuts)
+        m_shortcuts->suspendGrabs();
+    showPrompt(QString());
+}
+
+void ShortcutRecorder::stopRecording()
+{
+    if (!m_recording)
+        return;
+    m_recording = false;
+    if (m_shortcuts)
+        m_shortcuts->resumeGrabs();
+    showBinding();
+}
+
+void ShortcutRecorder::bind(const QKeySequence &keys)
+{
+    if (m_shortcuts)
+        m_shortcuts->setShortcut(m_name, keys);
+    showBinding();
+    emit shortcutChanged(keys);
+}
+
+void ShortcutRecorder::showBinding()
+{
+    m_updating = true;
+    const QKeySequence bound = m_shortcuts ? m_shortcuts->shortcut(m_name) : QKeySequence();
+    setKeySequence(bound);
+    if (m_field) {
+        m_field->setText(bound.toString(QKeySequence::NativeText));
+        m_field->setPlaceholderText(tr("Record Shortcut"));
+    }
+    m_updating = false;
+}
+
+void ShortcutRecorder::showPrompt(const QString &prompt)
+{
+    if (!m_field)
+        return;
+    m_updating = true;
+    m_field->setText(prompt);
+    m_updating = false;
+    m_field->setPlaceholderText(tr("Press Keys"));
+}
