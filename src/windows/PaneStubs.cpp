@@ -4,6 +4,5 @@
 #include <QWidget>
 
 QWidget *makeLightsPane(AppSettings *) { return new QWidget; }
-QWidget *makeHotkeysPane(AppSettings *, GlobalShortcuts *) { return new QWidget; }
 QWidget *makeSupportPane(AppSettings *) { return new QWidget; }
 void showWelcomeWindow() {}

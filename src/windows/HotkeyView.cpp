@@ -1,0 +1,170 @@
+#include "HotkeyView.h"
+
+#include "AppSettings.h"
+#include "Divider.h"
+#include "GroupActionPicker.h"
+#include "HotKeys.h"
+#include "Panes.h"
+#include "Preferences.h"
+#include "SegmentedPicker.h"
+#include "SettingsContainer.h"
+#include "ShortcutRecorder.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kContentWidth = 330;
+constexpr int kLabelWidth = 175;
+// As wide as the step-size picker: a shortcut spelled out ("Ctrl+Alt+Shift+F12") needs more
+// than the 147 that the content width leaves beside the labels.
+constexpr int kRecorderWidth = 200;
+constexpr int kLabelGap = 8;
+constexpr int kSideMargin = 30;
+constexpr int kTopBottomMargin = 20;
+constexpr int kRowSpacing = 8;
+
+ShortcutRecorder *recorder(GlobalShortcuts *shortcuts, const QString &name)
+{
+    auto *r = new ShortcutRecorder(shortcuts, name);
+    r->setObjectName(QStringLiteral("recorder_") + name);
+    r->setFixedWidth(kRecorderWidth);
+    return r;
+}
+
+} // namespace
+
+HotkeyBlock::HotkeyBlock(QWidget *parent)
+    : QWidget(parent)
+    , m_grid(new QGridLayout(this))
+{
+    m_grid->setContentsMargins(kSideMargin, kTopBottomMargin, kSideMargin, kTopBottomMargin);
+    m_grid->setHorizontalSpacing(kLabelGap);
+    m_grid->setVerticalSpacing(kRowSpacing);
+    m_grid->setColumnMinimumWidth(0, kLabelWidth);
+    m_grid->setColumnMinimumWidth(1, kContentWidth - kLabelWidth - kLabelGap);
+    m_grid->setColumnStretch(2, 1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QLabel *HotkeyBlock::addTitle(const QString &text, int paddingAbove, int paddingBelow)
+{
+    auto *title = new QLabel(text, this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setContentsMargins(0, paddingAbove, 0, paddingBelow);
+    title->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    m_grid->addWidget(title, m_rows++, 0, Qt::AlignRight);
+    return title;
+}
+
+void HotkeyBlock::addDivider()
+{
+    QWidget *line = SettingsContainer::padded(
+        new Divider, QMargins(0, 10 - kRowSpacing, 0, 10 - kRowSpacing));
+    line->setParent(this);
+    m_grid->addWidget(line, m_rows++, 0, 1, 3);
+}
+
+QLabel *HotkeyBlock::addRow(const QString &text, QWidget *content)
+{
+    auto *label = new QLabel(text, this);
+    label->setMinimumWidth(kLabelWidth);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(content);
+    addRow(label, content);
+    return label;
+}
+
+void HotkeyBlock::addRow(QWidget *label, QWidget *content)
+{
+    label->setParent(this);
+    content->setParent(this);
+    const int row = m_rows++;
+    m_grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_grid->addWidget(content, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+HotkeysEverythingView::HotkeysEverythingView(GlobalShortcuts *shortcuts, QWidget *parent)
+    : HotkeyBlock(parent)
+{
+    setObjectName(QStringLiteral("hotkeysEverythingView"));
+    addTitle(tr("Everything"));
+    addDivider();
+    addRow(tr("Off"), recorder(shortcuts, HotKeyNames::actionAllLightsOff));
+    addRow(tr("On"), recorder(shortcuts, HotKeyNames::actionAllLightsOn));
+    addRow(tr("Darker"), recorder(shortcuts, HotKeyNames::actionAllLightsDarker));
+    addRow(tr("Brighter"), recorder(shortcuts, HotKeyNames::actionAllLightsBrighter));
+}
+
+HotkeysIndividualView::HotkeysIndividualView(
+    AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent)
+    : HotkeyBlock(parent)
+    , m_settings(settings)
+    , m_stepSize(new SegmentedPicker)
+{
+    setObjectName(QStringLiteral("hotkeysIndividualView"));
+    addTitle(tr("Individual Groups"));
+    addDivider();
+    const QStringList slotNames {HotKeyNames::actionCustomGroup1, HotKeyNames::actionCustomGroup2,
+        HotKeyNames::actionCustomGroup3, HotKeyNames::actionCustomGroup4,
+        HotKeyNames::actionCustomGroup5};
+    for (int slot = 0; slot < slotNames.size(); ++slot) {
+        auto *picker = new GroupActionPicker(settings->groups(), slot);
+        picker->setObjectName(QStringLiteral("groupActionPicker") + QString::number(slot));
+        m_pickers.append(picker);
+        addRow(picker, recorder(shortcuts, slotNames.at(slot)));
+    }
+    addTitle(tr("Hotkey Settings"), 30 - kRowSpacing, 10 - kRowSpacing);
+
+    m_stepSize->setObjectName(QStringLiteral("stepSizePicker"));
+    m_stepSize->setFixedWidth(200);
+    m_stepSize->addSegment(tr("Small"), qint64(10), QStringLiteral("stepSmall"));
+    m_stepSize->addSegment(tr("Medium"), qint64(25), QStringLiteral("stepMedium"));
+    m_stepSize->addSegment(tr("Large"), qint64(50), QStringLiteral("stepLarge"));
+    m_stepSize->setValue(settings->keyIncrement());
+    addRow(tr("Step Size"), m_stepSize);
+
+    connect(m_stepSize, &SegmentedPicker::activated, settings,
+        [settings](const QVariant &value) { settings->setKeyIncrement(value.toLongLong()); });
+    connect(settings, &AppSettings::keyIncrementChanged, this, [this, settings] {
+        m_stepSize->setValue(settings->keyIncrement());
+        if (m_stepSize->isVisible())
+            settings->preferences().setInteger(
+                QStringLiteral("keyIncrement"), settings->keyIncrement());
+    });
+    // The pane is made at start-up, before any group is known: the slots follow the groups as
+    // they arrive and change, each keeping its choice.
+    connect(settings, &AppSettings::groupsChanged, this, [this, settings] {
+        for (GroupActionPicker *picker : std::as_const(m_pickers))
+            picker->setGroups(settings->groups());
+    });
+}
+
+GroupActionPicker *HotkeysIndividualView::picker(int slot) const
+{
+    return m_pickers.value(slot);
+}
+
+HotkeyView::HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("hotkeyView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new HotkeysEverythingView(shortcuts, this));
+    layout->addWidget(new HotkeysIndividualView(settings, shortcuts, this));
+}
+
+QWidget *makeHotkeysPane(AppSettings *settings, GlobalShortcuts *shortcuts)
+{
+    auto *pane = new SettingsContainer(450);
+    pane->setObjectName(QStringLiteral("hotkeysPane"));
+    pane->addSection(QString(), new HotkeyView(settings, shortcuts));
+    return pane;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+class AppSettings;
+class GlobalShortcuts;
+class GroupActionPicker;
+class QGridLayout;
+class QLabel;
+class SegmentedPicker;
+class ShortcutRecorder;
+
+// The Hotkeys pane's content: the hotkeys for all rooms and zones, then the five custom slots
+// with the group action each one runs, and the brightness step.
+class HotkeyView final : public QWidget
+{
+    Q_OBJECT
+public:
+    HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent = nullptr);
+};
+
+// A block of hotkey rows: a label column (text or a control) and a column of recorders, with
+// the room around it of a settings container.
+class HotkeyBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HotkeyBlock(QWidget *parent = nullptr);
+
+protected:
+    // A bold title in the label column; nothing beside it.
+    QLabel *addTitle(const QString &text, int paddingAbove = 0, int paddingBelow = 0);
+    void addDivider();
+    // A plain label, at least 175 wide, against the content.
+    QLabel *addRow(const QString &label, QWidget *content);
+    void addRow(QWidget *label, QWidget *content);
+
+private:
+    QGridLayout *m_grid;
+    int m_rows = 0;
+};
+
+// Recorders of the four hotkeys that act on every room and zone.
+class HotkeysEverythingView final : public HotkeyBlock
+{
+    Q_OBJECT
+public:
+    explicit HotkeysEverythingView(GlobalShortcuts *shortcuts, QWidget *parent = nullptr);
+};
+
+// The five custom slots (group action and recorder each) and the step size.
+class HotkeysIndividualView final : public HotkeyBlock
+{
+    Q_OBJECT
+public:
+    HotkeysIndividualView(
+        AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent = nullptr);
+
+    GroupActionPicker *picker(int slot) const;
+    SegmentedPicker *stepSize() const { return m_stepSize; }
+
+private:
+    AppSettings *m_settings;
+    QList<GroupActionPicker *> m_pickers;
+    SegmentedPicker *m_stepSize;
+};

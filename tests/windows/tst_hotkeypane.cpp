@@ -1,0 +1,404 @@
+// The Hotkeys pane: the custom slots' group actions and what they store, the step size, and
+// the shortcut recorders with the registry's grabs let go while one records.
+
+#include "CoreTestEnv.h"
+
+#include "GlobalShortcuts.h"
+#include "GroupActionPicker.h"
+#include "HotKeys.h"
+#include "HotkeyView.h"
+#include "Panes.h"
+#include "SegmentedPicker.h"
+#include "ShortcutRecorder.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+HueGroup group(const QString &id, const QString &name)
+{
+    HueGroup g;
+    g.group_id = id;
+    g.name = name;
+    g.type = QStringLiteral("Room");
+    return g;
+}
+
+template<typename T> T *find(QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w)
+        qWarning("no widget named %s", qPrintable(name));
+    return w;
+}
+
+QStringList ids(const QList<GroupActionOption> &options)
+{
+    QStringList out;
+    for (const GroupActionOption &o : options)
+        out << o.id;
+    return out;
+}
+
+QStringList titles(const QList<GroupActionOption> &options)
+{
+    QStringList out;
+    for (const GroupActionOption &o : options)
+        out << o.title;
+    return out;
+}
+
+// Picks the entry titled title in a combo box the way a user does (the list's activation).
+void pick(QComboBox *box, const QString &title)
+{
+    const int index = box->findText(title);
+    QVERIFY2(index >= 0, qPrintable(title));
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex item = view->model()->index(index, 0);
+    view->setCurrentIndex(item);
+    view->scrollTo(item);
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(item).center());
+    QTRY_VERIFY(!view->isVisible());
+}
+
+Preferences &prefs()
+{
+    return Preferences::standard();
+}
+
+} // namespace
+
+class TestHotkeyPane : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        CoreTestEnv::enableTestMode();
+        CoreTestEnv::prefs(); // its one-time clearing done before any test stores something
+    }
+    void init() { prefs().clear(); }
+
+    void options_data()
+    {
+        QTest::addColumn<QList<HueGroup>>("groups");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("no groups")
+            << QList<HueGroup> {} << QStringList {"no_action"} << QStringList {"(No Action)"};
+        QTest::newRow("kitchen") << QList<HueGroup> {group(
+            "3", "Kitchen")} << QStringList {"no_action", "3_on", "3_off", "3_brighter", "3_darker"}
+                                 << QStringList {"(No Action)", "Kitchen On", "Kitchen Off",
+                                        "Kitchen Brighter", "Kitchen Darker"};
+        QTest::newRow("list order, rooms and zones alike")
+            << QList<HueGroup> {group("7", "Upstairs"), group("3", "Kitchen")}
+            << QStringList {"no_action", "7_on", "7_off", "7_brighter", "7_darker", "3_on", "3_off",
+                   "3_brighter", "3_darker"}
+            << QStringList {"(No Action)", "Upstairs On", "Upstairs Off", "Upstairs Brighter",
+                   "Upstairs Darker", "Kitchen On", "Kitchen Off", "Kitchen Brighter",
+                   "Kitchen Darker"};
+    }
+    void options()
+    {
+        QFETCH(QList<HueGroup>, groups);
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, titles);
+        const QList<GroupActionOption> options = calculateAvailableGroupOptions(groups);
+        QCOMPARE(::ids(options), ids);
+        QCOMPARE(::titles(options), titles);
+    }
+
+    // Each slot's pick is stored under its own key at once, and the hotkey reads it.
+    void pickStores_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Kitchen Darker in the third row") << 2 << "Kitchen Darker"
+                                                         << "3_darker";
+        QTest::newRow("Kitchen On in the first row") << 0 << "Kitchen On"
+                                                     << "3_on";
+        QTest::newRow("no action is written, not removed") << 4 << "(No Action)"
+                                                           << "no_action";
+    }
+    void pickStores()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, title);
+        QFETCH(QString, stored);
+        prefs().setString("hotkeyCustomGroupAction" + QString::number(slot), "9_off");
+        CoreTestEnv env;
+        env.settings().setGroups({group("3", "Kitchen")});
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), nullptr));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *picker
+            = find<GroupActionPicker>(pane.get(), "groupActionPicker" + QString::number(slot));
+        QVERIFY(picker);
+        pick(picker, title);
+        QCOMPARE(prefs().string("hotkeyCustomGroupAction" + QString::number(slot)), stored);
+        QCOMPARE(picker->selectedAction(), stored);
+        for (int other = 0; other < 5; ++other)
+            if (other != slot)
+                QVERIFY(!prefs().contains("hotkeyCustomGroupAction" + QString::number(other)));
+        if (stored == "3_darker")
+            QVERIFY(getHotKeyGroupAction(slot)
+                == std::make_pair(HotKeyGroupActions::darker, QString("3")));
+    }
+
+    // What a picker shows for what is stored when it is made.
+    void initialSelection_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty: nothing stored
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing stored") << QString() << "(No Action)";
+        QTest::newRow("a current group") << "3_off"
+                                         << "Kitchen Off";
+        QTest::newRow("a group that is gone") << "9_on" << QString();
+        QTest::newRow("malformed") << "3__on_x" << QString();
+    }
+    void initialSelection()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        if (!stored.isEmpty())
+            prefs().setString("hotkeyCustomGroupAction1", stored);
+        GroupActionPicker picker({group("3", "Kitchen")}, 1);
+        QCOMPARE(picker.currentText(), shown);
+        QCOMPARE(picker.currentIndex() < 0, shown.isEmpty());
+        // Showing it writes nothing.
+        QCOMPARE(prefs().string("hotkeyCustomGroupAction1").value_or(QString()), stored);
+    }
+
+    // The pane is made at start-up before the bridge has answered: the groups that arrive
+    // later become the slots' options, and each slot keeps its choice, also one whose group
+    // is not there yet.
+    void groupsArriveLater()
+    {
+        prefs().setString("hotkeyCustomGroupAction0", "3_darker");
+        CoreTestEnv env;
+        HotkeysIndividualView view(&env.settings(), nullptr);
+        GroupActionPicker *picker = view.picker(0);
+        QCOMPARE(picker->count(), 1);
+        QCOMPARE(picker->currentIndex(), -1);
+
+        env.settings().setGroups({group("3", "Kitchen"), group("4", "Hall")});
+        QCOMPARE(picker->count(), 9);
+        QCOMPARE(picker->currentText(), QString("Kitchen Darker"));
+        QCOMPARE(view.picker(4)->currentText(), QString("(No Action)"));
+
+        env.settings().setGroups({group("4", "Hall")});
+        QCOMPARE(picker->count(), 5);
+        QCOMPARE(picker->currentIndex(), -1);
+        QCOMPARE(prefs().string("hotkeyCustomGroupAction0"), QString("3_darker"));
+    }
+
+    // The step size follows keyIncrement and stores what the user picks.
+    void stepSize_data()
+    {
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("Small") << "stepSmall" << qint64(10);
+        QTest::newRow("Medium") << "stepMedium" << qint64(25);
+        QTest::newRow("Large") << "stepLarge" << qint64(50);
+    }
+    void stepSize()
+    {
+        QFETCH(QString, segment);
+        QFETCH(qint64, value);
+        CoreTestEnv env;
+        env.settings().setKeyIncrement(value == 10 ? 25 : 10);
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), nullptr));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *button = find<QToolButton>(pane.get(), segment);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(env.settings().keyIncrement(), value);
+        QCOMPARE(prefs().integer("keyIncrement"), value);
+        QVERIFY(button->isChecked());
+    }
+
+    void stepSizeFollowsTheSetting()
+    {
+        CoreTestEnv env;
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), nullptr));
+        pane->show();
+        auto *picker = find<SegmentedPicker>(pane.get(), "stepSizePicker");
+        QCOMPARE(picker->value().toLongLong(), qint64(50));
+        QVERIFY(find<QToolButton>(pane.get(), "stepLarge")->isChecked());
+        env.settings().setKeyIncrement(25);
+        QVERIFY(find<QToolButton>(pane.get(), "stepMedium")->isChecked());
+        QCOMPARE(prefs().integer("keyIncrement"), qint64(25));
+        // Another step shows no segment; the value stays in use.
+        env.settings().setKeyIncrement(7);
+        for (const char *name : {"stepSmall", "stepMedium", "stepLarge"})
+            QVERIFY(!find<QToolButton>(pane.get(), name)->isChecked());
+        QCOMPARE(env.settings().keyIncrement(), qint64(7));
+    }
+
+    // The pane's recorders are the nine recordable names; red, blue and white have none.
+    void recorderNames()
+    {
+        CoreTestEnv env;
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), nullptr));
+        QStringList names;
+        for (ShortcutRecorder *r : pane->findChildren<ShortcutRecorder *>())
+            names << r->shortcutName();
+        names.sort();
+        QStringList expected {HotKeyNames::actionAllLightsOff, HotKeyNames::actionAllLightsOn,
+            HotKeyNames::actionAllLightsDarker, HotKeyNames::actionAllLightsBrighter,
+            HotKeyNames::actionCustomGroup1, HotKeyNames::actionCustomGroup2,
+            HotKeyNames::actionCustomGroup3, HotKeyNames::actionCustomGroup4,
+            HotKeyNames::actionCustomGroup5};
+        expected.sort();
+        QCOMPARE(names, expected);
+    }
+
+    // Recording: what a key press binds, and what it leaves alone.
+    void record_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("stored"); // empty: the earlier binding stays
+        QTest::addColumn<bool>("stillRecording");
+        QTest::newRow("Ctrl+Alt+L") << int(Qt::Key_L) << int(Qt::ControlModifier | Qt::AltModifier)
+                                    << "Ctrl+Alt+L" << false;
+        QTest::newRow("Super+Shift+1")
+            << int(Qt::Key_Exclam) << int(Qt::MetaModifier | Qt::ShiftModifier)
+            << QKeySequence(QKeyCombination(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_Exclam))
+                   .toString(QKeySequence::PortableText)
+            << false;
+        QTest::newRow("F7 alone") << int(Qt::Key_F7) << 0 << "F7" << false;
+        QTest::newRow("a plain letter is refused") << int(Qt::Key_L) << 0 << QString() << true;
+        QTest::newRow("Shift and a letter is refused")
+            << int(Qt::Key_L) << int(Qt::ShiftModifier) << QString() << true;
+        QTest::newRow("Escape keeps the binding") << int(Qt::Key_Escape) << 0 << QString() << false;
+    }
+    void record()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, stored);
+        QFETCH(bool, stillRecording);
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOff", QKeySequence("Ctrl+Alt+O"));
+        QWidget window;
+        auto *other = new QLineEdit(&window);
+        auto *recorder = new ShortcutRecorder(&shortcuts, "allLightsOff", &window);
+        recorder->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+
+        QVERIFY(!shortcuts.grabsSuspended());
+        QTest::mouseClick(recorder->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(recorder->isRecording());
+        QVERIFY(shortcuts.grabsSuspended());
+        QTest::keyClick(recorder, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        const QString expected = stored.isEmpty() ? QString("Ctrl+Alt+O") : stored;
+        QCOMPARE(prefs().string("shortcut_allLightsOff"), expected);
+        QCOMPARE(shortcuts.shortcut("allLightsOff"), QKeySequence(expected));
+        QCOMPARE(recorder->isRecording(), stillRecording);
+        QCOMPARE(shortcuts.grabsSuspended(), stillRecording);
+        if (!stillRecording)
+            QCOMPARE(recorder->keySequence(), QKeySequence(expected));
+        // Leaving the field ends recording and gives the grabs back.
+        other->setFocus();
+        QVERIFY(!recorder->isRecording());
+        QVERIFY(!shortcuts.grabsSuspended());
+    }
+
+    void clearButtonUnbinds()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("actionCustomGroup2", QKeySequence("Ctrl+Alt+2"));
+        QWidget window;
+        auto *recorder = new ShortcutRecorder(&shortcuts, "actionCustomGroup2", &window);
+        recorder->resize(160, 28);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(recorder->keySequence(), QKeySequence("Ctrl+Alt+2"));
+        QWidget *clear = nullptr;
+        for (QWidget *w : recorder->findChildren<QWidget *>())
+            if (QByteArray(w->metaObject()->className()).contains("IconButton"))
+                clear = w;
+        QVERIFY(clear && clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTRY_VERIFY(!prefs().contains("shortcut_actionCustomGroup2"));
+        QVERIFY(shortcuts.shortcut("actionCustomGroup2").isEmpty());
+        QVERIFY(!recorder->isRecording());
+        QVERIFY(!shortcuts.grabsSuspended());
+    }
+
+    void backspaceWhileRecordingUnbinds()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+N"));
+        QWidget window;
+        auto *recorder = new ShortcutRecorder(&shortcuts, "allLightsOn", &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(recorder->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(recorder->isRecording());
+        QTest::keyClick(recorder, Qt::Key_Backspace);
+        QVERIFY(!prefs().contains("shortcut_allLightsOn"));
+        QVERIFY(!recorder->isRecording());
+    }
+
+    // Focus that the user did not move there (a window opening, a pane switch) does not
+    // record; Space does.
+    void focusFromCodeDoesNotRecord()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        QWidget window;
+        auto *recorder = new ShortcutRecorder(&shortcuts, "allLightsOn", &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        recorder->setFocus();
+        QVERIFY(recorder->hasFocus());
+        QVERIFY(!recorder->isRecording());
+        QVERIFY(!shortcuts.grabsSuspended());
+        QTest::keyClick(recorder, Qt::Key_Space);
+        QVERIFY(recorder->isRecording());
+        QVERIFY(shortcuts.grabsSuspended());
+    }
+
+    // Two recorders in turn, and a recorder destroyed while recording, leave no suspension.
+    void suspensionsBalance()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        QWidget window;
+        auto *a = new ShortcutRecorder(&shortcuts, "allLightsOn", &window);
+        auto *b = new ShortcutRecorder(&shortcuts, "allLightsOff", &window);
+        b->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        a->setFocus(Qt::MouseFocusReason);
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY(b->isRecording() && !a->isRecording());
+        QVERIFY(shortcuts.grabsSuspended());
+        delete b;
+        QVERIFY(!shortcuts.grabsSuspended());
+        shortcuts.resumeGrabs(); // an extra resume does not go below zero
+        shortcuts.suspendGrabs();
+        QVERIFY(shortcuts.grabsSuspended());
+        shortcuts.resumeGrabs();
+        QVERIFY(!shortcuts.grabsSuspended());
+    }
+};
+
+QTEST_MAIN(TestHotkeyPane)
+#include "tst_hotkeypane.moc"
