@@ -3,6 +3,5 @@
 
 #include <QWidget>
 
-QWidget *makeLightsPane(AppSettings *) { return new QWidget; }
 QWidget *makeSupportPane(AppSettings *) { return new QWidget; }
 void showWelcomeWindow() {}
