@@ -3,5 +3,4 @@
 
 #include <QWidget>
 
-QWidget *makeSupportPane(AppSettings *) { return new QWidget; }
 void showWelcomeWindow() {}

@@ -1,0 +1,86 @@
+#include "SupportUs.h"
+
+#include "LanterlyConfig.h"
+#include "MiscHelpers.h"
+#include "Panes.h"
+#include "Preferences.h"
+#include "SettingsContainer.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+void leaveReview()
+{
+    UI([] {
+        const QUrl url(QStringLiteral(LANTERLY_REVIEW_URL), QUrl::StrictMode);
+        // A build setting; a bad one is the build's fault, not the user's.
+        if (url.isValid())
+            QDesktopServices::openUrl(url);
+        else
+            qWarning("Expected a valid URL");
+        Preferences &prefs = Preferences::standard();
+        prefs.setBoolean(QStringLiteral("noMoreReviewRequests"), true);
+        if (const std::optional<QString> version = releaseVersionNumber())
+            prefs.setString(QStringLiteral("reviewedVersion"), *version);
+    });
+}
+
+SupportUs::SupportUs(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("supportUs"));
+
+    auto *title = new QLabel(tr("Keep the Lights On"), this);
+    title->setObjectName(QStringLiteral("supportTitle"));
+    QFont large = title->font();
+    large.setPointSizeF(large.pointSizeF() * 2.0);
+    large.setWeight(QFont::Normal);
+    title->setFont(large);
+    title->setAlignment(Qt::AlignCenter);
+
+    auto *text = new QLabel(tr("My core goal is to keep this app free. However, some of you kind "
+                               "people continue to reach out, asking to donate. A nice review is "
+                               "free, and is always going to make my day. Thank you!"),
+        this);
+    text->setObjectName(QStringLiteral("supportText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+    auto *review = new QPushButton(tr("Leave a Review"), this);
+    review->setObjectName(QStringLiteral("leaveReviewButton"));
+    // The large control size: more room around the title than a regular button.
+    QFont buttonFont = review->font();
+    buttonFont.setPointSizeF(buttonFont.pointSizeF() * 1.15);
+    review->setFont(buttonFont);
+    review->setMinimumHeight(review->sizeHint().height() + 8);
+    review->setMinimumWidth(review->sizeHint().width() + 24);
+    review->setDefault(true);
+    connect(review, &QPushButton::clicked, this, [] { leaveReview(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addSpacing(15);
+    layout->addWidget(text);
+    layout->addSpacing(15);
+    layout->addWidget(review, 0, Qt::AlignHCenter);
+    layout->addSpacing(15);
+    layout->addStretch(1);
+}
+
+QWidget *makeSupportPane(AppSettings *)
+{
+    auto *pane = new SettingsContainer(450);
+    pane->setObjectName(QStringLiteral("supportPane"));
+    auto *support = new SupportUs;
+    support->setFixedHeight(300);
+    support->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pane->addSection(QString(), support);
+    return pane;
+}
