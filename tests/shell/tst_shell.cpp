@@ -434,6 +434,8 @@ private slots:
 
     void showingTwiceKeepsOnePanel()
     {
+        // Without the welcome window, whose activation at start-up would close the panel.
+        ShellTestEnv::prefs().setBoolean("hasSeenWelcomeScreen", true);
         ShellTestEnv env;
         env.start();
         StatusBarMenuWindowController *panel = env.shell.windowController();

@@ -1,0 +1,127 @@
+#include "WelcomeView.h"
+
+#include "AppShell.h"
+#include "ImagePlayer.h"
+#include "Panes.h"
+#include "Preferences.h"
+#include "StatusBarMenuWindowController.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// The one welcome window; replaced by each opening.
+QPointer<QWidget> theWelcomeWindow;
+
+constexpr QSize kContentSize(320, 500);
+
+} // namespace
+
+QWidget *welcomeWindow()
+{
+    return theWelcomeWindow;
+}
+
+WelcomeView::WelcomeView(QWidget *parent)
+    : QWidget(parent)
+    , m_player(new ImagePlayer(this))
+{
+    setObjectName(QStringLiteral("welcomeView"));
+    // At least 300 wide: the animation and the padding around it already need more.
+
+    auto *title = new QLabel(tr("Huello!"), this);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.7);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+
+    auto *sentence = new QLabel(tr("This app is very minimal. It only exists in the menu bar at "
+                                   "the top. Click the icon to start."),
+        this);
+    sentence->setObjectName(QStringLiteral("welcomeSentence"));
+    sentence->setWordWrap(true);
+    sentence->setAlignment(Qt::AlignCenter);
+    sentence->setMargin(15);
+    sentence->setMaximumWidth(400);
+    QPalette faded = sentence->palette();
+    QColor text = faded.color(QPalette::WindowText);
+    text.setAlphaF(0.8f);
+    faded.setColor(QPalette::WindowText, text);
+    sentence->setPalette(faded);
+    // At most five lines, never cut: the label is as high as its wrapped text.
+    sentence->setMaximumHeight(5 * sentence->fontMetrics().lineSpacing() + 2 * 15);
+    sentence->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+    auto *button = new QPushButton(tr("Let's go!"), this);
+    button->setObjectName(QStringLiteral("letsGoButton"));
+    button->setDefault(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(sentence, 0, Qt::AlignHCenter);
+    layout->addWidget(m_player, 0, Qt::AlignHCenter);
+    layout->addSpacing(15);
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(button, &QPushButton::clicked, this, &WelcomeView::doneHere);
+    connect(m_player, &ImagePlayer::clicked, this, &WelcomeView::doneHere);
+}
+
+void WelcomeView::doneHere()
+{
+    if (theWelcomeWindow)
+        theWelcomeWindow->close();
+    if (AppShell *shell = AppShell::instance())
+        if (StatusBarMenuWindowController *panel = shell->windowController())
+            panel->showWindow();
+    Preferences::standard().setBoolean(QStringLiteral("hasSeenWelcomeScreen"), true);
+}
+
+void showWelcomeWindow()
+{
+    if (theWelcomeWindow) {
+        theWelcomeWindow->close();
+        theWelcomeWindow->deleteLater();
+        theWelcomeWindow = nullptr;
+    }
+
+    // A title bar only: no close, minimise or maximise control. It goes away through
+    // "Let's go!" (or with the application).
+    auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setObjectName(QStringLiteral("welcomeWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new WelcomeView(window));
+    // Never narrower or shorter than the view needs (the animation and its padding are
+    // wider than 320).
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    window->resize(kContentSize.expandedTo(window->minimumSizeHint()));
+    theWelcomeWindow = window;
+
+    QScreen *screen = getScreenWithMouse();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        window->setScreen(screen);
+        // Centred horizontally, somewhat above the middle.
+        const QRect area = screen->availableGeometry();
+        const QSize size = window->size();
+        window->move(area.left() + (area.width() - size.width()) / 2,
+            area.top() + (area.height() - size.height()) / 3);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
