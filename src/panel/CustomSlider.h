@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cmath>
 #include <optional>
 
 // x limited to lower...upper, the lower bound applied first (so with lower > upper the
@@ -13,6 +14,17 @@ template<typename T> constexpr T clamped(T x, T lower, T upper)
     if (result > upper)
         result = upper;
     return result;
+}
+
+// The brightness (0...255) a slider value stands for: value × 255 in 32-bit float, truncated
+// toward zero, then limited (bounded first so the conversion to an integer is always
+// defined). No value for NaN, which has no brightness to send.
+inline std::optional<qint64> brightnessForSliderValue(float value)
+{
+    const float scaled = value * 255.0f;
+    if (std::isnan(scaled))
+        return std::nullopt;
+    return clamped<qint64>(qint64(std::trunc(clamped(scaled, -1.0f, 256.0f))), 0, 255);
 }
 
 // The panel's flat brightness slider. It shows value() (0...1) as the filled part of a

@@ -180,10 +180,10 @@ void GroupRow::toggle()
 
 void GroupRow::brightnessEdited(float value)
 {
-    const float scaled = value * 255.0f;
-    if (std::isnan(scaled))
+    const std::optional<qint64> brightness = brightnessForSliderValue(value);
+    if (!brightness)
         return;
-    const qint64 b = clamped<qint64>(qint64(std::trunc(clamped(scaled, -1.0f, 256.0f))), 0, 255);
+    const qint64 b = *brightness;
     const qsizetype i = liveIndex();
     if (i < 0)
         return;

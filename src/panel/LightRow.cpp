@@ -102,12 +102,10 @@ void LightRow::toggle()
 
 void LightRow::brightnessEdited(float value)
 {
-    const float scaled = value * 255.0f;
-    if (std::isnan(scaled))
-        return; // no brightness to send
-    // Truncated toward zero, then limited to 0...255 (bounded first so the conversion to an
-    // integer is always defined).
-    const qint64 b = clamped<qint64>(qint64(std::trunc(clamped(scaled, -1.0f, 256.0f))), 0, 255);
+    const std::optional<qint64> brightness = brightnessForSliderValue(value);
+    if (!brightness)
+        return;
+    const qint64 b = *brightness;
     const qsizetype i = liveIndex();
     if (i < 0)
         return;
