@@ -36,37 +36,14 @@ int ListGroupScenes::contentHeight() const
 
 void ListGroupScenes::refresh()
 {
-    QList<SceneRow *> order;
-    QHash<QString, SceneRow *> rows;
-    QHash<QString, int> seen;
+    m_rows.begin();
     for (const HueScene &scene : orderedScenes(m_settings->scenes())) {
         if (scene.group != m_groupId)
             continue;
-        const int n = seen[scene.scene_id]++;
-        const QString key
-            = n == 0 ? scene.scene_id : scene.scene_id + QChar(0x1f) + QString::number(n);
-        SceneRow *row = m_rows.take(key);
-        if (row)
-            row->setScene(scene);
-        else
-            row = new SceneRow(scene, m_content);
-        rows.insert(key, row);
-        order.append(row);
+        m_rows.add(
+            scene.scene_id, [&](SceneRow *row) { row->setScene(scene); },
+            [&] { return new SceneRow(scene, m_content); });
     }
-    for (SceneRow *gone : std::as_const(m_rows)) {
-        m_layout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = rows;
-    if (order != m_order) {
-        for (SceneRow *row : std::as_const(order))
-            m_layout->removeWidget(row);
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            m_layout->insertWidget(int(i), order[i]);
-            order[i]->show();
-        }
-        m_order = order;
-    }
+    m_rows.finish(m_layout);
     emit contentChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include "KeyedRows.h"
+
 #include <QWidget>
 
 class AppSettings;
@@ -19,7 +21,7 @@ public:
 
     QString groupId() const { return m_groupId; }
     // The tiles from top to bottom.
-    QList<SceneRow *> rows() const { return m_order; }
+    QList<SceneRow *> rows() const { return m_rows.order(); }
     // Height of the tiles with their padding (what the popover wants to show).
     int contentHeight() const;
 
@@ -34,6 +36,5 @@ private:
     PanelScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_layout;
-    QHash<QString, SceneRow *> m_rows;
-    QList<SceneRow *> m_order;
+    KeyedRows<SceneRow> m_rows;
 };

@@ -77,39 +77,15 @@ void ListGroups::refresh()
 
 void ListGroups::refreshBlock(Block &block, const QString &type, bool shown)
 {
-    QList<GroupRow *> order;
-    QHash<QString, GroupRow *> rows;
-    QHash<QString, int> seen;
+    block.rows.begin();
     if (shown) {
         for (const HueGroup &group : m_settings->groups()) {
             if (!isOfType(group, type))
                 continue;
-            const int n = seen[group.group_id]++;
-            const QString key
-                = n == 0 ? group.group_id : group.group_id + QChar(0x1f) + QString::number(n);
-            GroupRow *row = block.rows.take(key);
-            if (row)
-                row->setGroup(group);
-            else
-                row = new GroupRow(m_settings, group, block.widget);
-            rows.insert(key, row);
-            order.append(row);
+            block.rows.add(
+                group.group_id, [&](GroupRow *row) { row->setGroup(group); },
+                [&] { return new GroupRow(m_settings, group, block.widget); });
         }
     }
-    for (GroupRow *gone : std::as_const(block.rows)) {
-        block.layout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    block.rows = rows;
-    if (order != block.order) {
-        for (GroupRow *row : std::as_const(order))
-            block.layout->removeWidget(row);
-        // After the caption.
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            block.layout->insertWidget(int(i) + 1, order[i]);
-            order[i]->show();
-        }
-        block.order = order;
-    }
+    block.rows.finish(block.layout, 1); // after the caption
 }

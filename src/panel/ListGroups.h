@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "KeyedRows.h"
+
 #include <QWidget>
 
 class AppSettings;
@@ -19,8 +20,8 @@ class ListGroups final : public QWidget
 public:
     explicit ListGroups(AppSettings *settings, QWidget *parent = nullptr);
 
-    QList<GroupRow *> zoneRows() const { return m_zones.order; }
-    QList<GroupRow *> roomRows() const { return m_rooms.order; }
+    QList<GroupRow *> zoneRows() const { return m_zones.rows.order(); }
+    QList<GroupRow *> roomRows() const { return m_rooms.rows.order(); }
     PanelScrollArea *scrollArea() const { return m_scroll; }
 
     void refresh();
@@ -31,8 +32,7 @@ private:
         QWidget *widget = nullptr;
         QVBoxLayout *layout = nullptr;
         SectionHeaderLabel *header = nullptr;
-        QHash<QString, GroupRow *> rows;
-        QList<GroupRow *> order;
+        KeyedRows<GroupRow> rows;
     };
     void makeBlock(Block &block, const QString &caption, const QString &name);
     void refreshBlock(Block &block, const QString &type, bool shown);

@@ -39,37 +39,13 @@ void ListLights::showEvent(QShowEvent *event)
 void ListLights::refresh()
 {
     const Preferences &prefs = m_settings->preferences();
-    QList<LightRow *> order;
-    order.reserve(m_order.size());
-    QHash<QString, LightRow *> rows;
-    QHash<QString, int> seen;
+    m_rows.begin();
     for (const HueLight &light : m_settings->lights()) {
         if (prefs.boolean(QStringLiteral("hide_light_") + light.unique_id))
             continue;
-        const int n = seen[light.lamp_id]++;
-        const QString key
-            = n == 0 ? light.lamp_id : light.lamp_id + QChar(0x1f) + QString::number(n);
-        LightRow *row = m_rows.take(key);
-        if (row)
-            row->setLight(light);
-        else
-            row = new LightRow(m_settings, light, m_content);
-        rows.insert(key, row);
-        order.append(row);
+        m_rows.add(
+            light.lamp_id, [&](LightRow *row) { row->setLight(light); },
+            [&] { return new LightRow(m_settings, light, m_content); });
     }
-    for (LightRow *gone : std::as_const(m_rows)) {
-        m_layout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = rows;
-    if (order != m_order) {
-        for (LightRow *row : std::as_const(order))
-            m_layout->removeWidget(row);
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            m_layout->insertWidget(int(i), order[i]);
-            order[i]->show();
-        }
-        m_order = order;
-    }
+    m_rows.finish(m_layout);
 }

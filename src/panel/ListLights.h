@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include "KeyedRows.h"
+
 #include <QWidget>
 
 class AppSettings;
@@ -20,7 +22,7 @@ public:
     explicit ListLights(AppSettings *settings, QWidget *parent = nullptr);
 
     // The rows from top to bottom.
-    QList<LightRow *> rows() const { return m_order; }
+    QList<LightRow *> rows() const { return m_rows.order(); }
     PanelScrollArea *scrollArea() const { return m_scroll; }
 
     // Re-reads the lights, the hide preferences and the display options.
@@ -34,6 +36,5 @@ private:
     PanelScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_layout;
-    QHash<QString, LightRow *> m_rows;
-    QList<LightRow *> m_order;
+    KeyedRows<LightRow> m_rows;
 };
