@@ -6,6 +6,8 @@
 #include "Preferences.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +19,11 @@ int main(int argc, char *argv[])
     // A tray application: closing the settings window must not end it; only the menu's Quit
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("lanterly"), QStringLiteral("_"),
+                        QStringLiteral(":/translations")))
+        QApplication::installTranslator(&translator);
 
     AppDelegate core(Preferences::standard(), CredentialStore::standard(), Clock::system());
     delegate = &core;
