@@ -357,7 +357,9 @@ void TestDiscovery::fetchStringIsBounded()
     hang.neverReply = true;
     bridge.setDefaultReply(hang);
     DiscoveryTestOverrides o = overridesFor(bridge);
-    o.fetchTimeoutMs = 200;
+    // Well under the 10 s default, yet room for the connection to be accepted on a loaded
+    // machine under the sanitizers: the bound must strike while the server says nothing.
+    o.fetchTimeoutMs = 2000;
     setDiscoveryTestOverrides(o);
 
     const QString url = QStringLiteral("https://%1/").arg(bridge.address());
