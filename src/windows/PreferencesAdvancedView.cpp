@@ -6,6 +6,7 @@
 #include "Preferences.h"
 #include "SegmentedControl.h"
 #include "SettingsContainer.h"
+#include "SvgIcon.h"
 #include "SwitchToggle.h"
 
 #include <QDesktopServices>
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -32,22 +32,8 @@ QUrl websitePage(const QString &path)
 // The tray image with its colours inverted, for 1x and 2x screens.
 QIcon invertedIcon(const QString &path)
 {
-    QSvgRenderer renderer(path);
-    QIcon icon;
-    if (!renderer.isValid())
-        return icon;
-    for (const int scale : {1, 2}) {
-        QImage image(
-            kPickerIconSize * scale, kPickerIconSize * scale, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        renderer.render(&p);
-        p.end();
-        image.invertPixels(QImage::InvertRgb);
-        image.setDevicePixelRatio(scale);
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return svgIcon(
+        path, kPickerIconSize, [](QImage &image) { image.invertPixels(QImage::InvertRgb); });
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "PreferencesWindowController.h"
 
 #include "Divider.h"
+#include "SvgIcon.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -19,23 +19,11 @@ constexpr int kToolIconSize = 24;
 // The monochrome drawing at path in one colour, for 1x and 2x screens.
 QIcon tintedIcon(const QString &path, const QColor &color)
 {
-    QSvgRenderer renderer(path);
-    QIcon icon;
-    if (!renderer.isValid())
-        return icon;
-    for (const int scale : {1, 2}) {
-        QImage image(
-            kToolIconSize * scale, kToolIconSize * scale, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+    return svgIcon(path, kToolIconSize, [&color](QImage &image) {
         QPainter p(&image);
-        renderer.render(&p);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
-        p.end();
-        image.setDevicePixelRatio(scale);
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    });
 }
 
 const char *const kToolBarStyle = R"(
