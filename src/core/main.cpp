@@ -8,9 +8,20 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // Without a graphical session Qt would abort in the QApplication constructor; say why
+    // instead. An explicit platform choice (offscreen, a remote display) is left to Qt.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("Lanterly lives in the system tray and needs a graphical session "
+                   "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+                   stderr);
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lanterly"));
     QApplication::setApplicationVersion(QStringLiteral(LANTERLY_VERSION));
