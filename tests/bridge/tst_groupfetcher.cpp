@@ -1,7 +1,5 @@
-#include "FixtureBridge.h"
-#include "HueBridge.h"
+#include "FetchOverFixture.h"
 #include "HueGroupsProtocol.h"
-#include "StdoutCapture.h"
 
 #include <QTest>
 
@@ -184,22 +182,12 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QString, line);
         const QString key = QStringLiteral("groupsKey0123");
-        FixtureBridge bridge;
-        QVERIFY(bridge.start());
-        bridge.setReply("GET", "/api/" + key.toLatin1() + "/groups", {status, body});
-        HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
-        std::optional<GroupsResult> result;
-        int calls = 0;
-        StdoutCapture capture;
-        HueCommunicationGroups(bridge.address(), key).fetch([&](const GroupsResult &r) {
-            ++calls;
-            result = r;
-        });
-        (void)QTest::qWaitFor([&] { return calls > 0; }, 20000);
-        QTest::qWait(20);
-        const QString out = capture.finish();
-        HueBridge::setSharedForTesting(nullptr);
+        const FetchRun<GroupsResult> run
+            = fetchOverFixture<HueCommunicationGroups, GroupsResult>("groups", key, status, body);
+        QVERIFY(run.started);
+        const std::optional<GroupsResult> &result = run.result;
+        const int calls = run.calls;
+        const QString &out = run.out;
 
         QCOMPARE(calls, 1);
         QVERIFY(!out.contains(key));

@@ -1,7 +1,5 @@
-#include "FixtureBridge.h"
-#include "HueBridge.h"
+#include "FetchOverFixture.h"
 #include "HueDevicesProtocol.h"
-#include "StdoutCapture.h"
 
 #include <QTest>
 
@@ -254,33 +252,22 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, line);
         const QString key = QStringLiteral("fetcherKey0123");
-        FixtureBridge bridge;
-        QVERIFY(bridge.start());
-        bridge.setReply("GET", "/api/" + key.toLatin1() + "/lights", {status, body});
-        HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
-
-        std::optional<LightsResult> result;
-        int calls = 0;
-        StdoutCapture capture;
-        HueCommunicationLights(bridge.address(), key).fetch([&](const LightsResult &r) {
-            ++calls;
-            result = r;
-        });
-        (void)QTest::qWaitFor([&] { return calls > 0; }, 20000);
-        QTest::qWait(20);
-        const QString out = capture.finish();
-        HueBridge::setSharedForTesting(nullptr);
+        const FetchRun<LightsResult> run
+            = fetchOverFixture<HueCommunicationLights, LightsResult>("lights", key, status, body);
+        QVERIFY(run.started);
+        const std::optional<LightsResult> &result = run.result;
+        const int calls = run.calls;
+        const QString &out = run.out;
 
         QCOMPARE(calls, 1);
-        QCOMPARE(bridge.requests().size(), 1);
+        QCOMPARE(run.requests, 1);
         QVERIFY(!out.contains(key));
         if (count >= 0) {
             QVERIFY(std::holds_alternative<QList<HueLight>>(*result));
             const auto &lights = std::get<QList<HueLight>>(*result);
             QCOMPARE(lights.size(), count);
             for (const HueLight &l : lights) {
-                QCOMPARE(l.hue_ip, bridge.address());
+                QCOMPARE(l.hue_ip, run.address);
                 QVERIFY(l.hue_key == key);
             }
             QCOMPARE(out, QString());

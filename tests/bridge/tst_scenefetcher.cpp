@@ -1,7 +1,5 @@
-#include "FixtureBridge.h"
-#include "HueBridge.h"
+#include "FetchOverFixture.h"
 #include "HueScenesProtocol.h"
-#include "StdoutCapture.h"
 
 #include <QTest>
 
@@ -93,22 +91,12 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QString, line);
         const QString key = QStringLiteral("scenesKey0123");
-        FixtureBridge bridge;
-        QVERIFY(bridge.start());
-        bridge.setReply("GET", "/api/" + key.toLatin1() + "/scenes", {status, body});
-        HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
-        std::optional<ScenesResult> result;
-        int calls = 0;
-        StdoutCapture capture;
-        HueCommunicationScenes(bridge.address(), key).fetch([&](const ScenesResult &r) {
-            ++calls;
-            result = r;
-        });
-        (void)QTest::qWaitFor([&] { return calls > 0; }, 20000);
-        QTest::qWait(20);
-        const QString out = capture.finish();
-        HueBridge::setSharedForTesting(nullptr);
+        const FetchRun<ScenesResult> run
+            = fetchOverFixture<HueCommunicationScenes, ScenesResult>("scenes", key, status, body);
+        QVERIFY(run.started);
+        const std::optional<ScenesResult> &result = run.result;
+        const int calls = run.calls;
+        const QString &out = run.out;
 
         QCOMPARE(calls, 1);
         QVERIFY(!out.contains(key));
@@ -116,7 +104,7 @@ private slots:
             QVERIFY(std::holds_alternative<QList<HueScene>>(*result));
             const auto &scenes = std::get<QList<HueScene>>(*result);
             QCOMPARE(scenes.size(), outcome);
-            QCOMPARE(scenes.constFirst().hue_ip, bridge.address());
+            QCOMPARE(scenes.constFirst().hue_ip, run.address);
             QVERIFY(scenes.constFirst().hue_key == key);
             QCOMPARE(out, QString());
         } else {

@@ -1,0 +1,48 @@
+#pragma once
+
+// Header-only: one fetch of a bridge list through a real TLS connection to the fixture bridge,
+// with standard output captured, as the fetcher tests need it.
+
+#include "FixtureBridge.h"
+#include "HueBridge.h"
+#include "StdoutCapture.h"
+
+#include <QTest>
+#include <optional>
+
+template<typename Result> struct FetchRun
+{
+    bool started = false; // the fixture bridge could listen
+    std::optional<Result> result;
+    int calls = 0; // completions received
+    QString out; // what the fetch printed
+    QString address; // the fixture bridge's address
+    qsizetype requests = 0; // requests the bridge received
+};
+
+// Serves status and body for "GET /api/<key>/<kind>" and runs Fetcher(address, key).fetch().
+template<typename Fetcher, typename Result>
+FetchRun<Result> fetchOverFixture(
+    const QByteArray &kind, const QString &key, int status, const QByteArray &body)
+{
+    FetchRun<Result> run;
+    FixtureBridge bridge;
+    if (!bridge.start())
+        return run;
+    run.started = true;
+    run.address = bridge.address();
+    bridge.setReply("GET", "/api/" + key.toLatin1() + "/" + kind, {status, body});
+    HueBridge client({bridge.caCertificate()});
+    HueBridge::setSharedForTesting(&client);
+    StdoutCapture capture;
+    Fetcher(bridge.address(), key).fetch([&run](const Result &r) {
+        ++run.calls;
+        run.result = r;
+    });
+    (void)QTest::qWaitFor([&run] { return run.calls > 0; }, 20000);
+    QTest::qWait(20); // a second completion would show up here
+    run.out = capture.finish();
+    HueBridge::setSharedForTesting(nullptr);
+    run.requests = bridge.requests().size();
+    return run;
+}
