@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "CoreTestEnv.h"
+#include "TestPalettes.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -55,20 +56,12 @@ inline HueScene scene(const QString &id, const QString &groupId, const QString &
 
 inline QPalette darkPalette()
 {
-    QPalette p(QColor(60, 60, 60), QColor(40, 40, 40));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    return p;
+    return TestPalettes::dark();
 }
 
 inline QPalette lightPalette()
 {
-    QPalette p(QColor(230, 230, 230), QColor(240, 240, 240));
-    p.setColor(QPalette::WindowText, QColor(20, 20, 20));
-    p.setColor(QPalette::Text, QColor(20, 20, 20));
-    p.setColor(QPalette::ButtonText, QColor(20, 20, 20));
-    return p;
+    return TestPalettes::light();
 }
 
 inline void send(QWidget *w, QEvent::Type type, QPointF pos)

@@ -5,6 +5,7 @@
 // appearance palettes.
 
 #include "CoreTestEnv.h"
+#include "TestPalettes.h"
 #include "MiscHelpers.h"
 
 #include <QAbstractButton>
@@ -43,22 +44,12 @@ inline bool isShownIn(const QWidget *w)
 
 inline QPalette darkPalette()
 {
-    QPalette p(QColor(60, 60, 60), QColor(40, 40, 40));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    p.setColor(QPalette::Base, QColor(30, 30, 30));
-    return p;
+    return TestPalettes::dark();
 }
 
 inline QPalette lightPalette()
 {
-    QPalette p(QColor(230, 230, 230), QColor(236, 236, 236));
-    p.setColor(QPalette::WindowText, QColor(20, 20, 20));
-    p.setColor(QPalette::Text, QColor(20, 20, 20));
-    p.setColor(QPalette::ButtonText, QColor(20, 20, 20));
-    p.setColor(QPalette::Base, QColor(255, 255, 255));
-    return p;
+    return TestPalettes::light();
 }
 
 } // namespace SettingsTest
