@@ -17,13 +17,14 @@ function(lanterly_add_test name)
 endfunction()
 
 # Every tests/<layer>/tst_<name>.cpp becomes the test <layer>_<name>, linked against the
-# layer's library and the fixture bridge.
+# layer's library and the fixture bridge. They are labelled "unit" until tests/CMakeLists.txt
+# says otherwise.
 function(lanterly_add_tests_in dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tst_*.cpp)
   foreach(src ${sources})
     get_filename_component(base ${src} NAME_WE)
     string(REPLACE "tst_" "" base ${base})
-    lanterly_add_test(${dir}_${base} SOURCES ${src} LIBS ${T_LIBS})
+    lanterly_add_test(${dir}_${base} SOURCES ${src} LIBS ${T_LIBS} LABELS unit)
   endforeach()
 endfunction()

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <QThreadPool>
 
@@ -38,14 +37,12 @@ QString scriptsDirectory()
         if (!scriptsDirOverride.isEmpty())
             return scriptsDirOverride;
     }
-    // Installed next to the data of the application; a build tree keeps them beside the
-    // executable's source resources.
-    const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation,
-                                                     QStringLiteral("scripts"),
-                                                     QStandardPaths::LocateDirectory);
-    if (!installed.isEmpty())
-        return installed;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
+    // A build tree keeps the scripts beside the executable; an installed program finds them
+    // under the data directory of the prefix it was built for.
+    const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
+    if (QFileInfo(besideBinary).isDir())
+        return besideBinary;
+    return QStringLiteral(LANTERLY_SCRIPTS_DIR);
 }
 
 QString run_script(const QString &script, const QStringList &args)

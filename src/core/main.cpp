@@ -6,6 +6,7 @@
 #include "Preferences.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
@@ -27,6 +28,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(LANTERLY_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("lanterly.org"));
     QApplication::setDesktopFileName(QStringLiteral(LANTERLY_APP_ID));
+    // Window managers show the installed theme icon; a build tree falls back to the built-in copy.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(LANTERLY_APP_ID),
+        QIcon(QStringLiteral(":/icons/" LANTERLY_APP_ID ".svg"))));
     // A tray application: closing the settings window must not end it; only the menu's Quit
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
