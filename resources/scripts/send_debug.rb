@@ -3,15 +3,30 @@
 
 # Collects a small diagnostic report for a connection problem: the operating system, the
 # desktop session and the toolkit settings that decide whether the tray icon, the hotkeys and
-# the credential store can work. It writes the report to the user's cache directory and
-# prints its path; it sends nothing anywhere and opens no network connection. It reads no
-# preferences, no credentials and no bridge data, and it copies only the environment
-# variables named below, never the whole environment.
+# the credential store can work, and the application's in-app log. It writes the report to
+# the user's cache directory and prints its path; it sends nothing anywhere and opens no
+# network connection. It reads no preferences, no credentials and no bridge data, and it
+# copies only the environment variables named below, never the whole environment.
+#
+#   send_debug.rb [--qt-version <version>] [--log <file with the in-app log>]
+#
+# The application masks its key in the log before handing it over; any request path that
+# still carries a key-like user name is masked here once more.
 
 require 'etc'
 require 'fileutils'
 require 'open3'
 require 'time'
+
+options = {}
+args = ARGV.dup
+until args.empty?
+  flag = args.shift
+  case flag
+  when '--qt-version' then options[:qt] = args.shift
+  when '--log' then options[:log] = args.shift
+  end
+end
 
 def read_os_release
   %w[/etc/os-release /usr/lib/os-release].each do |path|
@@ -49,6 +64,17 @@ def session_bus_has(name)
   reply.include?('boolean true') ? 'yes' : 'no'
 end
 
+def masked(line)
+  line.gsub(%r{api/[A-Za-z0-9_-]{8,}}, 'api/********')
+end
+
+def in_app_log(path)
+  return ['  (not given)'] if path.nil?
+  return ['  (unreadable)'] unless File.readable?(path)
+
+  File.readlines(path, chomp: true).map { |line| "  #{masked(line)}" }
+end
+
 ENVIRONMENT = %w[
   XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION
   QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
@@ -62,6 +88,10 @@ lines << ''
 lines << "Operating system: #{read_os_release || 'unknown'}"
 lines << "Kernel: #{local_command('uname', '-srm') || 'unknown'}"
 lines << "Ruby: #{RUBY_VERSION}"
+lines << "Qt: #{options[:qt] || 'unknown'}"
+desktop = ENV['XDG_CURRENT_DESKTOP'].to_s
+desktop = ENV['DESKTOP_SESSION'].to_s if desktop.empty?
+lines << "Desktop: #{desktop.empty? ? 'unknown' : desktop}"
 lines << ''
 lines << 'Session'
 lines << "  X11 display: #{ENV['DISPLAY'].to_s.empty? ? 'none' : 'present'}"
@@ -76,6 +106,9 @@ lines << 'Desktop services on the session bus'
   'KWallet (older)' => 'org.kde.kwalletd5',
   'Global shortcuts portal' => 'org.freedesktop.portal.Desktop'
 }.each { |label, name| lines << "  #{label}: #{session_bus_has(name)}" }
+lines << ''
+lines << 'In-app log'
+lines.concat(in_app_log(options[:log]))
 
 cache_home = ENV['XDG_CACHE_HOME'].to_s
 cache_home = File.join(Dir.home, '.cache') if cache_home.empty? || !cache_home.start_with?('/')

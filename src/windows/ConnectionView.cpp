@@ -1,5 +1,7 @@
 #include "ConnectionView.h"
 
+#include "DebugReport.h"
+
 #include "AppSettings.h"
 #include "ConfigurationPart.h"
 #include "Divider.h"
@@ -97,7 +99,7 @@ void ConnectionView::updateFace()
 void ConnectionView::sendDebug()
 {
     // The script's output and success are not reported: the thanks come at once.
-    BG([] { run_script(QStringLiteral("send_debug")); });
+    sendDebugData(*m_settings);
     QPointer<ConnectionView> self(this);
     UI([self] {
         if (!self)

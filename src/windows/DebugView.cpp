@@ -1,5 +1,7 @@
 #include "DebugView.h"
 
+#include "DebugReport.h"
+
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "AppShell.h"
@@ -189,8 +191,10 @@ DebugView::DebugView(AppSettings *settings, QWidget *parent)
     layout->addLayout(buttons);
 
     // Each click starts one more run, also while an earlier one is still going.
-    connect(send, &QPushButton::clicked, this,
-        [] { BG([] { run_script(QStringLiteral("send_debug")); }); });
+    connect(send, &QPushButton::clicked, this, [s = QPointer<AppSettings>(settings)] {
+        if (s)
+            sendDebugData(*s);
+    });
     connect(close, &QPushButton::clicked, this, [] {
         if (theDebugWindow)
             theDebugWindow->close();
