@@ -5,12 +5,11 @@
 #include "SystemLog.h"
 #include "Zeroconf.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,27 +20,9 @@
 #include <QVariant>
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <memory>
 
 namespace {
-
-struct DiscoverySettings
-{
-    bool overridden = false;
-    DiscoveryTestOverrides values;
-};
-
-QMutex g_settingsMutex;
-DiscoverySettings g_settings;
-
-DiscoverySettings currentSettings()
-{
-    QMutexLocker locker(&g_settingsMutex);
-    DiscoverySettings s = g_settings;
-    if (!s.overridden)
-        s.values.endpointUrl = QStringLiteral(LANTERLY_DISCOVERY_URL);
-    return s;
-}
 
 // A member that is present and not null must have the expected JSON type, otherwise the whole
 // reply is undecodable.
@@ -68,16 +49,9 @@ bool isIntegerOrAbsent(const QJsonValue &v)
 
 } // namespace
 
-void setDiscoveryTestOverrides(const DiscoveryTestOverrides &overrides)
+QString DiscoverySettings::defaultEndpointUrl()
 {
-    QMutexLocker locker(&g_settingsMutex);
-    g_settings = {true, overrides};
-}
-
-void clearDiscoveryTestOverrides()
-{
-    QMutexLocker locker(&g_settingsMutex);
-    g_settings = {};
+    return QStringLiteral(LANTERLY_DISCOVERY_URL);
 }
 
 std::optional<QString> parseHueDiscoveryResponse(const QString &jsonData)
@@ -108,40 +82,66 @@ std::optional<QString> parseHueDiscoveryResponse(const QString &jsonData)
     return first;
 }
 
-QString fetchString(const QString &address)
+QString fetchString(const QString &address, const DiscoverySettings &settings,
+    const CancelToken &cancel, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    if (error)
+        error->clear();
     const QUrl url(address, QUrl::StrictMode);
     if (address.isEmpty() || !url.isValid())
-        return {};
-    const DiscoverySettings settings = currentSettings();
+        return fail(QStringLiteral("no valid URL: \"%1\"").arg(address));
+    if (cancel.isCancelled())
+        return fail(QStringLiteral("cancelled"));
+    // One deadline for the whole request, set once: nothing the server does moves it.
+    const QDeadlineTimer deadline(std::chrono::milliseconds(settings.fetchTimeoutMs));
 
-    // Everything lives in the calling thread and its own event loop, so this works on a pool
-    // thread that runs no event loop of its own.
+    // Everything lives in the calling thread, so this works on a pool thread that runs no event
+    // loop of its own. The loop below is that thread's only one and ends at the reply, the
+    // deadline or the cancel, whichever comes first.
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    if (!settings.values.extraCaCertificates.isEmpty()) {
+    if (!settings.extraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setCaCertificates(
-            QSslConfiguration::systemCaCertificates() + settings.values.extraCaCertificates);
+            QSslConfiguration::systemCaCertificates() + settings.extraCaCertificates);
         request.setSslConfiguration(ssl);
     }
-    if (!settings.values.peerVerifyName.isEmpty())
-        request.setPeerVerifyName(settings.values.peerVerifyName);
+    if (!settings.peerVerifyName.isEmpty())
+        request.setPeerVerifyName(settings.peerVerifyName);
 
     QEventLoop loop;
-    QNetworkReply *reply = manager.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A hanging endpoint must not hold up discovery: the whole request is bounded.
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer bound;
     bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, reply, &QNetworkReply::abort);
-    bound.start(settings.values.fetchTimeoutMs);
-    if (!reply->isFinished())
+    bound.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    // Raised on another thread: the quit is queued to this thread's loop. Dropped before the
+    // loop goes away, which also discards a quit still queued.
+    const CancelToken::Subscription onCancel = cancel.onCancel(
+        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    if (!reply->isFinished() && !cancel.isCancelled() && !deadline.hasExpired())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
+    if (!reply->isFinished()) {
+        QObject::disconnect(reply.get(), nullptr, &loop, nullptr);
+        reply->abort();
+        return fail(cancel.isCancelled()
+                ? QStringLiteral("cancelled")
+                : QStringLiteral("no reply within %1 ms").arg(settings.fetchTimeoutMs));
+    }
     // The status and the error are not looked at: an error reply's body is returned as well.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray(); // closed: aborted
-    delete reply;
+    // Only a request that got no reply at all has a reason to tell.
+    const QByteArray body = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError
+        && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        fail(reply->errorString());
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (decoder.hasError())
@@ -149,41 +149,66 @@ QString fetchString(const QString &address)
     return text;
 }
 
-QString detectBridge()
+QString detectBridge(const DiscoverySettings &settings, const CancelToken &cancel,
+    const DiscoveryLog &log)
 {
-    const DiscoverySettings settings = currentSettings();
-    if (!settings.overridden && qEnvironmentVariableIsSet("LANTERLY_TEST")) {
-        // Tests reach neither the real endpoint nor the machine's network.
-        qCWarning(lcMain, "[detectBridge] not run: a test must set discovery test overrides");
-        return {};
-    }
+    const auto say = [&log](const QString &line) {
+        qCInfo(lcMain, "%s", qUtf8Printable(line));
+        if (log)
+            log(line);
+    };
+    const auto cancelled = [&] {
+        say(QStringLiteral("[detectBridge] Cancelled."));
+        return QString();
+    };
 
-    qCInfo(lcMain, "[detectBridge] Starting discovery process...");
-    const QString reply = fetchString(settings.values.endpointUrl);
+    say(QStringLiteral("[detectBridge] Starting discovery process..."));
+    QString fetchError;
+    const QString reply = fetchString(settings.endpointUrl, settings, cancel, &fetchError);
+    if (cancel.isCancelled())
+        return cancelled();
     consoleLine(reply);
+    if (!fetchError.isEmpty())
+        say(QStringLiteral("[detectBridge] Cloud discovery failed: ") + fetchError);
     if (const std::optional<QString> ip = parseHueDiscoveryResponse(reply)) {
-        qCInfo(lcMain, "[detectBridge] [SUCCESS] Found at: %s", qUtf8Printable(*ip));
+        say(QStringLiteral("[detectBridge] [SUCCESS] Found at: ") + *ip);
         return *ip;
     }
-    qCInfo(lcMain, "[detectBridge] [FAILED] No bridge found.");
-    qCInfo(lcMain, "[detectBridge] Trying ZeroConf...");
+    say(QStringLiteral("[detectBridge] [FAILED] No bridge found."));
+    say(QStringLiteral("[detectBridge] Trying ZeroConf..."));
 
-    ZeroConf zeroConf;
+    ZeroConf zeroConf(settings.resolveTimeoutMs);
+    bool toldUnavailable = false;
+    // Once the search has said it cannot run (no mDNS daemon), polling it is pointless.
+    const auto searchUnavailable = [&] {
+        const std::optional<QString> error = zeroConf.searchError();
+        if (error && !toldUnavailable) {
+            say(QStringLiteral("[zeroconf] mDNS search unavailable: ") + *error);
+            toldUnavailable = true;
+        }
+        return error.has_value();
+    };
     zeroConf.startDiscovery();
-    qCInfo(lcMain, "[detectBridge] ZeroConf started...");
-    for (int poll = 0; poll < settings.values.pollCount; ++poll) {
-        qCInfo(lcMain, "[detectBridge] ZeroConf Status %ld...", zeroConf.status());
+    searchUnavailable();
+    say(QStringLiteral("[detectBridge] ZeroConf started..."));
+    for (int poll = 0; poll < settings.pollCount; ++poll) {
+        if (cancel.isCancelled() || searchUnavailable())
+            break;
+        say(QStringLiteral("[detectBridge] ZeroConf Status %1...").arg(zeroConf.status()));
         if (!zeroConf.foundIp().isEmpty())
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(settings.values.pollIntervalMs));
+        if (cancel.waitFor(std::chrono::milliseconds(settings.pollIntervalMs)))
+            break;
     }
     zeroConf.stopDiscovery();
+    if (cancel.isCancelled())
+        return cancelled();
 
     const QString ip = zeroConf.foundIp();
     if (ip.isEmpty()) {
-        qCInfo(lcMain, "[detectBridge] [FAILED] ZeroConf giving up...");
+        say(QStringLiteral("[detectBridge] [FAILED] ZeroConf giving up..."));
         return {};
     }
-    qCInfo(lcMain, "[detectBridge] [SUCCESS] ZeroConf did it! Hue at: %s", qUtf8Printable(ip));
+    say(QStringLiteral("[detectBridge] [SUCCESS] ZeroConf did it! Hue at: ") + ip);
     return ip;
 }

@@ -1,7 +1,6 @@
 #include "Zeroconf.h"
 
 #include "ConsoleLine.h"
-#include "SystemLog.h"
 
 #include <QMutexLocker>
 #include <arpa/inet.h>
@@ -12,12 +11,12 @@
 namespace {
 
 const QString kServiceType = QStringLiteral("_hue._tcp.");
-const double kResolveTimeoutSeconds = 5.0;
 
 } // namespace
 
-ZeroConf::ZeroConf()
+ZeroConf::ZeroConf(int resolveTimeoutMs)
     : m_browser(std::make_unique<ServiceBrowser>(delegate()))
+    , m_resolveTimeoutMs(resolveTimeoutMs)
 {
 }
 
@@ -75,6 +74,10 @@ void ZeroConf::startDiscovery()
     m_browser.reset();
     m_browser = std::make_unique<ServiceBrowser>(delegate());
     setService(std::nullopt);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_searchError.reset();
+    }
     m_browser->searchForServices(kServiceType, QString());
 }
 
@@ -109,7 +112,7 @@ void ZeroConf::netServiceBrowser(ServiceBrowser &browser, const NetworkService &
     consoleLine(
         QStringLiteral("Found: ") + didFind.name + QStringLiteral(" ...not sure if online?"));
     setStatus(Resolving);
-    browser.resolve(didFind, kResolveTimeoutSeconds);
+    browser.resolve(didFind, m_resolveTimeoutMs / 1000.0);
 }
 
 void ZeroConf::netServiceDidResolveAddress(const NetworkService &sender)
@@ -128,8 +131,15 @@ void ZeroConf::netServiceDidResolveAddress(const NetworkService &sender)
 
 void ZeroConf::netServiceBrowserDidNotSearch(ServiceBrowser &, const QString &error)
 {
-    if (!m_toldNoSearch.exchange(true))
-        qCInfo(lcMain, "[zeroconf] mDNS search unavailable: %s", qUtf8Printable(error));
+    QMutexLocker locker(&m_mutex);
+    if (!m_searchError)
+        m_searchError = error;
+}
+
+std::optional<QString> ZeroConf::searchError() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_searchError;
 }
 
 std::optional<QString> ZeroConf::resolveIPv4(const QList<QByteArray> &addresses)

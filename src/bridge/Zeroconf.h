@@ -25,7 +25,8 @@ public:
         NoIPv4 = 400, // it resolved, but to no IPv4 address
     };
 
-    ZeroConf();
+    // resolveTimeoutMs bounds the resolution of the bridge service once one is found.
+    explicit ZeroConf(int resolveTimeoutMs = 5000);
     ~ZeroConf();
     Q_DISABLE_COPY_MOVE(ZeroConf)
 
@@ -47,8 +48,11 @@ public:
     void netServiceBrowserDidStopSearch(ServiceBrowser &browser);
     void netServiceBrowser(ServiceBrowser &browser, const NetworkService &didFind, bool moreComing);
     void netServiceDidResolveAddress(const NetworkService &sender);
-    // The search could not run at all (no mDNS daemon); told once on the system log.
+    // The search could not run at all (no mDNS daemon), or stopped for good.
     void netServiceBrowserDidNotSearch(ServiceBrowser &browser, const QString &error);
+
+    // Why the search cannot run, once the browser has said so; nothing while it can.
+    std::optional<QString> searchError() const;
 
     // The first IPv4 record among socket-address records, as dotted-quad text. Each record is
     // read as a socket-address storage (128 bytes; shorter records are zero-filled, longer
@@ -62,6 +66,7 @@ private:
     std::optional<NetworkService> m_service;
     std::atomic<long> m_status {Created};
     QString m_foundIp;
-    mutable QMutex m_mutex; // guards m_service and m_foundIp
-    std::atomic<bool> m_toldNoSearch {false};
+    std::optional<QString> m_searchError;
+    const int m_resolveTimeoutMs;
+    mutable QMutex m_mutex; // guards m_service, m_foundIp and m_searchError
 };

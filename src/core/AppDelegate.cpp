@@ -49,8 +49,7 @@ AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, const
     : QObject(parent),
       m_prefs(prefs),
       m_credentials(credentials),
-      m_clock(clock),
-      m_detector([] { return detectBridge(); })
+      m_clock(clock)
 {
 }
 
@@ -60,9 +59,16 @@ AppDelegate::~AppDelegate()
         delegate = nullptr;
 }
 
-void AppDelegate::setBridgeDetector(std::function<QString()> detector)
+void AppDelegate::setBridgeDetector(BridgeDetector detector)
 {
     m_detector = std::move(detector);
+}
+
+void AppDelegate::setBridgeDetector(std::function<QString()> detector)
+{
+    m_detector = [detector = std::move(detector)](const CancelToken &, const DiscoveryLog &) {
+        return detector ? detector() : QString();
+    };
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -107,10 +113,15 @@ void AppDelegate::launchConnect()
         return;
     }
     QPointer<AppDelegate> self = this;
-    const std::function<QString()> detector = m_detector;
-    BG([self, detector] {
-        const QString found = detector();
-        if (found.isEmpty())
+    BridgeDetector detector = m_detector;
+    if (!detector)
+        detector = [discovery = m_discoverySettings](const CancelToken &cancel,
+                       const DiscoveryLog &log) { return detectBridge(discovery, cancel, log); };
+    const CancelToken cancel = m_quit;
+    const DiscoveryLog log = inAppLog(settings);
+    BG([self, detector, cancel, log] {
+        const QString found = detector(cancel, log);
+        if (found.isEmpty() || cancel.isCancelled())
             return; // wait for the user to connect from the settings window
         UI([self, found] {
             if (!self)
@@ -528,5 +539,7 @@ void AppDelegate::onSleepNote()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // Discovery still searching must not hold up the exit.
+    m_quit.cancel();
     onSleepNote();
 }

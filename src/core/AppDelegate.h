@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CancelToken.h"
 #include "DataTypes.h"
+#include "HueDiscovery.h"
 
 #include <QList>
 #include <QObject>
@@ -68,9 +70,15 @@ public:
     CredentialStore &credentials() const { return m_credentials; }
     const Clock &clock() const { return m_clock; }
 
-    // Discovery used by the launch connect (tests replace it; it must never reach a real
-    // network from a test).
+    // Where the launch connect's discovery searches (the program's defaults unless set).
+    void setDiscoverySettings(const DiscoverySettings &settings) { m_discoverySettings = settings; }
+    const DiscoverySettings &discoverySettings() const { return m_discoverySettings; }
+    // Replaces the launch connect's discovery (tests; it must never reach a real network from a
+    // test). The detector is given the cancel raised at quit and the in-app log.
+    void setBridgeDetector(BridgeDetector detector);
     void setBridgeDetector(std::function<QString()> detector);
+    // Raised at quit: background work of the core ends at once.
+    const CancelToken &quitToken() const { return m_quit; }
 
 private:
     void allGroups(const std::function<void(qsizetype)> &step);
@@ -80,7 +88,9 @@ private:
     const Clock &m_clock;
     QTimer *m_actionQueueProcessor = nullptr;
     QTimer *m_bridgeStateRefresher = nullptr;
-    std::function<QString()> m_detector;
+    DiscoverySettings m_discoverySettings;
+    BridgeDetector m_detector; // empty: detectBridge with m_discoverySettings
+    CancelToken m_quit;
 };
 
 // The process-wide application controller (set by main, or by a test).

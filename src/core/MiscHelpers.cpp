@@ -1,10 +1,12 @@
 #include "MiscHelpers.h"
 
+#include "AppSettings.h"
 #include "LanterlyConfig.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
+#include <QPointer>
 #include <QProcess>
 #include <QTextStream>
 #include <QThreadPool>
@@ -45,7 +47,7 @@ QString scriptsDirectory()
     return QStringLiteral(LANTERLY_SCRIPTS_DIR);
 }
 
-QString run_script(const QString &script, const QStringList &args)
+QString run_script(const QString &script, const QStringList &args, const CancelToken &cancel)
 {
     QTextStream out(stdout);
     const QString rule(39, QLatin1Char('-'));
@@ -54,7 +56,7 @@ QString run_script(const QString &script, const QStringList &args)
         << rule << Qt::endl;
 
     const QString path = scriptsDirectory() + QLatin1Char('/') + script + QStringLiteral(".rb");
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || cancel.isCancelled())
         return {};
 
     QProcess process;
@@ -65,15 +67,38 @@ QString run_script(const QString &script, const QStringList &args)
     process.start();
     if (!process.waitForStarted(10000))
         return {};
-    // Drain the pipe while the script runs: a script that writes more than the pipe holds
-    // would otherwise block forever.
-    QByteArray output;
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
+    // QProcess drains the pipe into its buffer while it waits, so a script that writes more
+    // than the pipe holds still ends. Short waits, so that a cancel ends the script at once.
+    constexpr int kSliceMs = 50;
+    while (!process.waitForFinished(kSliceMs) && process.state() != QProcess::NotRunning) {
+        if (cancel.isCancelled()) {
+            process.kill();
+            process.waitForFinished(1000);
+            break;
+        }
     }
-    output += process.readAllStandardOutput();
+    const QByteArray output = process.readAllStandardOutput();
     return QString::fromUtf8(output);
+}
+
+CancelToken cancelledAtQuit()
+{
+    const CancelToken token;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },
+            Qt::SingleShotConnection);
+    return token;
+}
+
+std::function<void(const QString &)> inAppLog(AppSettings *settings)
+{
+    QPointer<AppSettings> target(settings);
+    return [target](const QString &line) {
+        UI([target, line] {
+            if (target)
+                target->logger(line);
+        });
+    };
 }
 
 std::optional<QString> releaseVersionNumber()

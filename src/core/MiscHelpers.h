@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CancelToken.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,10 +14,20 @@ void BG(std::function<void()> fn);
 // when called on the GUI thread.
 void UI(std::function<void()> fn);
 
+class AppSettings;
+
 // Runs the script resource "<script>.rb" with "/usr/bin/env ruby <path> <args...>" and returns
 // its standard output (UTF-8). "" when the script or the interpreter is missing. Blocks: call
-// it through BG only.
-QString run_script(const QString &script, const QStringList &args = {});
+// it through BG only. Raising cancel kills the script at once; what it wrote so far is returned.
+QString run_script(const QString &script, const QStringList &args = {},
+    const CancelToken &cancel = {});
+
+// A token raised when the application is about to quit (its event loop has ended).
+CancelToken cancelledAtQuit();
+
+// Lines for the in-app log from any thread: each is appended on the GUI thread, in order, as
+// long as settings exists.
+std::function<void(const QString &)> inAppLog(AppSettings *settings);
 
 // Directory that holds the application's script resources (overridable for tests).
 QString scriptsDirectory();

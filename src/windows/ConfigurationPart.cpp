@@ -61,7 +61,6 @@ QHBoxLayout *row(QWidget *parent = nullptr)
 ConfigurationPart::ConfigurationPart(AppSettings *settings, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_detector(&detectBridge)
 {
     setObjectName(QStringLiteral("ConfigurationPart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -205,6 +204,13 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, QWidget *parent)
     updateFace();
 }
 
+void ConfigurationPart::setBridgeDetector(std::function<QString()> detector)
+{
+    m_detector = [detector = std::move(detector)](const CancelToken &, const DiscoveryLog &) {
+        return detector ? detector() : QString();
+    };
+}
+
 void ConfigurationPart::setConnectionType(int type)
 {
     m_connectionType = type == 1 ? 1 : 0;
@@ -321,16 +327,28 @@ void ConfigurationPart::detect()
     QTimer::singleShot(m_actionDelayMs, this, [this] {
         QPointer<ConfigurationPart> self(this);
         QPointer<AppSettings> settings(m_settings);
-        const std::function<QString()> detector = m_detector;
-        BG([self, settings, detector] {
+        BridgeDetector detector = m_detector;
+        if (!detector) {
+            const DiscoverySettings discovery
+                = delegate ? delegate->discoverySettings() : DiscoverySettings();
+            detector = [discovery](const CancelToken &cancel, const DiscoveryLog &log) {
+                return detectBridge(discovery, cancel, log);
+            };
+        }
+        // Quit ends the search at once; its progress shows in the debug window.
+        const CancelToken cancel = cancelledAtQuit();
+        const DiscoveryLog log = inAppLog(m_settings);
+        BG([self, settings, detector, cancel, log] {
             UI([settings] {
                 if (!settings)
                     return;
                 settings->setHueIP(QString());
                 settings->setHueKey(QString());
             });
-            const QString address = detector ? detector() : QString();
-            if (address.isEmpty()) {
+            const QString address = detector(cancel, log);
+            if (cancel.isCancelled()) {
+                // Quitting: nothing more to show or connect.
+            } else if (address.isEmpty()) {
                 UI([settings] {
                     if (settings)
                         settings->setConnectionErrorMessage(

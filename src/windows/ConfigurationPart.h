@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HueDiscovery.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -31,9 +33,11 @@ public:
     // (500 ms; tests shorten it).
     void setActionDelay(int ms) { m_actionDelayMs = ms; }
     int actionDelay() const { return m_actionDelayMs; }
-    // The search Detect runs on a background thread (detectBridge() unless replaced; tests
-    // must replace it so that no search reaches a real network).
-    void setBridgeDetector(std::function<QString()> detector) { m_detector = std::move(detector); }
+    // The search Detect runs on a background thread (detectBridge() with the core's discovery
+    // settings unless replaced; tests must replace it so that no search reaches a real
+    // network). It is given the cancel raised at quit and the in-app log.
+    void setBridgeDetector(BridgeDetector detector) { m_detector = std::move(detector); }
+    void setBridgeDetector(std::function<QString()> detector);
 
     // The hint while disconnected, null while connected.
     LinkExplainer *linkExplainer() const { return m_linkExplainer; }
@@ -57,7 +61,7 @@ private:
     int m_connectionType = 0;
     int m_actionDelayMs = 500;
     int m_searches = 0;
-    std::function<QString()> m_detector;
+    BridgeDetector m_detector; // empty: detectBridge
     QString m_shownHueIP; // the address field's value as last seen, to act on real changes only
 
     QLabel *m_title = nullptr;

@@ -6,13 +6,16 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <netinet/in.h>
 
 namespace {
@@ -47,6 +50,32 @@ private:
     QtMessageHandler m_previous = nullptr;
     static inline QMutex s_mutex;
     static inline QStringList s_lines;
+};
+
+// What a search tells the in-app log, from whatever thread it runs on.
+class LineSink
+{
+public:
+    DiscoveryLog log()
+    {
+        return [state = m_state](const QString &line) {
+            QMutexLocker locker(&state->mutex);
+            state->lines.append(line);
+        };
+    }
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_state->mutex);
+        return m_state->lines;
+    }
+
+private:
+    struct State
+    {
+        QMutex mutex;
+        QStringList lines;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Runs fn on a pool thread, as the program does, while this thread keeps serving the fixture.
@@ -95,7 +124,6 @@ class TestDiscovery : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void parseResponse_data();
     void parseResponse();
@@ -115,10 +143,12 @@ private slots:
     void detectBridgeTakesCloudAddress();
     void detectBridgeFallsBackWithoutDaemon_data();
     void detectBridgeFallsBackWithoutDaemon();
-    void detectBridgeInTestsNeedsOverrides();
+    void detectBridgeEndsAtOnce_data();
+    void detectBridgeEndsAtOnce();
+    void discoverySettingsDefaultToTheProgramsValues();
 
 private:
-    DiscoveryTestOverrides overridesFor(const FixtureBridge &bridge) const;
+    DiscoverySettings settingsFor(const FixtureBridge &bridge) const;
 
     QTemporaryDir m_dir;
 };
@@ -130,14 +160,9 @@ void TestDiscovery::initTestCase()
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir.filePath("no-bus")));
 }
 
-void TestDiscovery::cleanup()
+DiscoverySettings TestDiscovery::settingsFor(const FixtureBridge &bridge) const
 {
-    clearDiscoveryTestOverrides();
-}
-
-DiscoveryTestOverrides TestDiscovery::overridesFor(const FixtureBridge &bridge) const
-{
-    DiscoveryTestOverrides o;
+    DiscoverySettings o;
     o.endpointUrl = QStringLiteral("https://%1/").arg(bridge.address());
     o.extraCaCertificates = {bridge.caCertificate()};
     // The fixture's certificate names a bridge id, not its loopback address.
@@ -325,10 +350,9 @@ void TestDiscovery::fetchStringReturnsBody()
     FixtureBridge bridge;
     QVERIFY(bridge.start());
     bridge.setReply("GET", "/", {status, body, "application/json", 0, false});
-    setDiscoveryTestOverrides(overridesFor(bridge));
+    const DiscoverySettings settings = settingsFor(bridge);
 
-    const QString url = QStringLiteral("https://%1/").arg(bridge.address());
-    const QString got = onPoolThread([url] { return fetchString(url); });
+    const QString got = onPoolThread([settings] { return fetchString(settings.endpointUrl, settings); });
     QCOMPARE(got, expected);
     QCOMPARE(bridge.requests().size(), 1);
     QCOMPARE(bridge.requests().first().method, QByteArray("GET"));
@@ -340,12 +364,10 @@ void TestDiscovery::fetchStringRefusesUntrustedCertificate()
     FixtureBridge bridge;
     QVERIFY(bridge.start());
     bridge.setReply("GET", "/", {200, "[]", "application/json", 0, false});
-    DiscoveryTestOverrides o = overridesFor(bridge);
+    DiscoverySettings o = settingsFor(bridge);
     o.extraCaCertificates.clear(); // only the system's roots: the test root is not among them
-    setDiscoveryTestOverrides(o);
 
-    const QString url = QStringLiteral("https://%1/").arg(bridge.address());
-    QCOMPARE(onPoolThread([url] { return fetchString(url); }), QString());
+    QCOMPARE(onPoolThread([o] { return fetchString(o.endpointUrl, o); }), QString());
     QVERIFY(bridge.requests().isEmpty());
 }
 
@@ -356,14 +378,12 @@ void TestDiscovery::fetchStringIsBounded()
     FixtureBridge::Reply hang;
     hang.neverReply = true;
     bridge.setDefaultReply(hang);
-    DiscoveryTestOverrides o = overridesFor(bridge);
+    DiscoverySettings o = settingsFor(bridge);
     // Well under the 10 s default, yet room for the connection to be accepted on a loaded
     // machine under the sanitizers: the bound must strike while the server says nothing.
     o.fetchTimeoutMs = 2000;
-    setDiscoveryTestOverrides(o);
 
-    const QString url = QStringLiteral("https://%1/").arg(bridge.address());
-    QCOMPARE(onPoolThread([url] { return fetchString(url); }), QString());
+    QCOMPARE(onPoolThread([o] { return fetchString(o.endpointUrl, o); }), QString());
     QVERIFY(bridge.connectionCount() >= 1);
 }
 
@@ -379,7 +399,8 @@ void TestDiscovery::fetchStringOfNoUrl_data()
 void TestDiscovery::fetchStringOfNoUrl()
 {
     QFETCH(QString, address);
-    QCOMPARE(onPoolThread([address] { return fetchString(address); }), QString());
+    QCOMPARE(onPoolThread([address] { return fetchString(address, DiscoverySettings()); }),
+        QString());
 }
 
 void TestDiscovery::detectBridgeTakesCloudAddress()
@@ -389,18 +410,21 @@ void TestDiscovery::detectBridgeTakesCloudAddress()
     const QByteArray reply
         = R"([{"id":"001788fffe123456","internalipaddress":"192.168.1.2","port":443}])";
     bridge.setReply("GET", "/", {200, reply, "application/json", 0, false});
-    setDiscoveryTestOverrides(overridesFor(bridge));
+    const DiscoverySettings settings = settingsFor(bridge);
 
     LogCapture log;
+    LineSink inApp;
     StdoutCapture out;
-    const QString ip = onPoolThread([] { return detectBridge(); });
+    const QString ip = onPoolThread(
+        [settings, sink = inApp.log()] { return detectBridge(settings, {}, sink); });
     const QString console = out.finish();
 
     QCOMPARE(ip, QStringLiteral("192.168.1.2"));
     QCOMPARE(console, QString::fromUtf8(reply) + '\n');
-    QCOMPARE(log.lines(),
-        QStringList({"[detectBridge] Starting discovery process...",
-            "[detectBridge] [SUCCESS] Found at: 192.168.1.2"}));
+    const QStringList expected {"[detectBridge] Starting discovery process...",
+        "[detectBridge] [SUCCESS] Found at: 192.168.1.2"};
+    QCOMPARE(log.lines(), expected);
+    QCOMPARE(inApp.lines(), expected);
     QCOMPARE(bridge.requests().size(), 1);
     QCOMPARE(bridge.requests().first().path, QByteArray("/"));
 }
@@ -420,36 +444,115 @@ void TestDiscovery::detectBridgeFallsBackWithoutDaemon()
     FixtureBridge bridge;
     QVERIFY(bridge.start());
     bridge.setReply("GET", "/", {200, reply, "application/json", 0, false});
-    setDiscoveryTestOverrides(overridesFor(bridge));
+    DiscoverySettings settings = settingsFor(bridge);
+    settings.pollIntervalMs = 500; // the program's: a poll after the failure would show in time
 
     LogCapture log;
+    LineSink inApp;
     StdoutCapture out;
-    const QString ip = onPoolThread([] { return detectBridge(); });
+    const QString ip = onPoolThread(
+        [settings, sink = inApp.log()] { return detectBridge(settings, {}, sink); });
     const QString console = out.finish();
 
     QCOMPARE(ip, QString());
     QCOMPARE(console, QString::fromUtf8(reply) + '\n');
     const QStringList lines = log.lines();
+    // The in-app log gets every line, the reason for the failure included.
+    QCOMPARE(inApp.lines(), lines);
     QStringList expected {"[detectBridge] Starting discovery process...",
         "[detectBridge] [FAILED] No bridge found.", "[detectBridge] Trying ZeroConf..."};
-    // The missing daemon is told once, when the search cannot start.
     QCOMPARE(lines.mid(0, 3), expected);
     QVERIFY2(lines.value(3).startsWith("[zeroconf] mDNS search unavailable: "),
         qPrintable(lines.value(3)));
-    expected = QStringList {"[detectBridge] ZeroConf started..."};
-    for (int i = 0; i < 20; ++i)
-        expected << "[detectBridge] ZeroConf Status 0...";
-    expected << "[detectBridge] [FAILED] ZeroConf giving up...";
-    QCOMPARE(lines.mid(4), expected);
+    // The missing daemon is told once, and a search that cannot run is not polled.
+    QCOMPARE(lines.mid(4),
+        QStringList({"[detectBridge] ZeroConf started...",
+            "[detectBridge] [FAILED] ZeroConf giving up..."}));
 }
 
-void TestDiscovery::detectBridgeInTestsNeedsOverrides()
+void TestDiscovery::detectBridgeEndsAtOnce_data()
 {
-    qputenv("LANTERLY_TEST", "1"); // as the test runner sets it
-    clearDiscoveryTestOverrides();
-    QTest::ignoreMessage(
-        QtWarningMsg, "[detectBridge] not run: a test must set discovery test overrides");
-    QCOMPARE(onPoolThread([] { return detectBridge(); }), QString());
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<int>("cancelAfterMs"); // -1: not cancelled
+    QTest::addColumn<QString>("lastLine");
+
+    // With the program's bound (10 s) and polls (20 x 0.5 s): anything that ends in time ends
+    // because of the cancel or the missing daemon, not a bound.
+    QTest::newRow("endpoint never answers, cancelled")
+        << "hanging" << 300 << "[detectBridge] Cancelled.";
+    QTest::newRow("endpoint never speaks TLS, cancelled")
+        << "silent" << 300 << "[detectBridge] Cancelled.";
+    QTest::newRow("endpoint refuses, no daemon")
+        << "refusing" << -1 << "[detectBridge] [FAILED] ZeroConf giving up...";
+    QTest::newRow("endpoint refuses, cancelled first")
+        << "refusing" << 0 << "[detectBridge] Cancelled.";
+}
+
+void TestDiscovery::detectBridgeEndsAtOnce()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(int, cancelAfterMs);
+    QFETCH(QString, lastLine);
+
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    FixtureBridge::Reply hang;
+    hang.neverReply = true;
+    bridge.setDefaultReply(hang);
+    QTcpServer silent; // accepts connections and never says a word
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QTcpSocket refusing; // bound, never listening: connections to it are refused
+    QVERIFY(refusing.bind(QHostAddress::LocalHost, 0));
+
+    DiscoverySettings settings = settingsFor(bridge);
+    settings.pollIntervalMs = DiscoverySettings().pollIntervalMs;
+    QCOMPARE(settings.fetchTimeoutMs, 10000);
+    if (endpoint == "silent")
+        settings.endpointUrl = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+    else if (endpoint == "refusing")
+        settings.endpointUrl = QStringLiteral("https://127.0.0.1:%1/").arg(refusing.localPort());
+
+    const CancelToken cancel;
+    QElapsedTimer sinceCancel;
+    if (cancelAfterMs == 0) {
+        cancel.cancel();
+        sinceCancel.start();
+    } else if (cancelAfterMs > 0) {
+        QTimer::singleShot(cancelAfterMs, this, [&] {
+            sinceCancel.start();
+            cancel.cancel();
+        });
+    }
+    QElapsedTimer total;
+    total.start();
+    LineSink inApp;
+    StdoutCapture out;
+    const QString ip = onPoolThread([settings, cancel, sink = inApp.log()] {
+        return detectBridge(settings, cancel, sink);
+    });
+    out.finish();
+    const qint64 elapsed = cancelAfterMs >= 0 ? sinceCancel.elapsed() : total.elapsed();
+
+    QCOMPARE(ip, QString());
+    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(inApp.lines().last(), lastLine);
+    if (cancelAfterMs == 0)
+        QCOMPARE(bridge.connectionCount(), 0);
+    if (endpoint == "refusing" && cancelAfterMs < 0)
+        QVERIFY2(inApp.lines().filter("Cloud discovery failed: ").size() == 1,
+            qPrintable(inApp.lines().join('\n')));
+}
+
+void TestDiscovery::discoverySettingsDefaultToTheProgramsValues()
+{
+    const DiscoverySettings settings;
+    QCOMPARE(settings.endpointUrl, QStringLiteral(LANTERLY_DISCOVERY_URL));
+    QCOMPARE(settings.pollCount, 20);
+    QCOMPARE(settings.pollIntervalMs, 500);
+    QCOMPARE(settings.fetchTimeoutMs, 10000);
+    QCOMPARE(settings.resolveTimeoutMs, 5000);
+    QVERIFY(settings.extraCaCertificates.isEmpty());
+    QVERIFY(settings.peerVerifyName.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)

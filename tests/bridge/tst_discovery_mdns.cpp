@@ -1,6 +1,7 @@
 #include "HueDiscovery.h"
 #include "LanterlyConfig.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,7 +21,10 @@ namespace {
 
 const char *const ProbeResultVariable = "LANTERLY_MDNS_PROBE_RESULT";
 const char *const ProbePollVariable = "LANTERLY_MDNS_PROBE_POLL_MS";
+const char *const ProbeResolveVariable = "LANTERLY_MDNS_PROBE_RESOLVE_MS";
+const char *const ProbeCancelVariable = "LANTERLY_MDNS_PROBE_CANCEL_MS"; // absent: no cancel
 const char *const LogPrefix = "LOG: ";
+const char *const CancelPrefix = "CANCEL-TO-RETURN-MS: ";
 
 void probeLog(QtMsgType, const QMessageLogContext &context, const QString &msg)
 {
@@ -38,15 +42,27 @@ int runProbe(const QString &resultPath)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(probeLog);
 
-    DiscoveryTestOverrides overrides;
-    overrides.endpointUrl = QStringLiteral("https://127.0.0.1:1/");
-    overrides.pollCount = 20;
-    overrides.pollIntervalMs = qEnvironmentVariableIntValue(ProbePollVariable);
-    setDiscoveryTestOverrides(overrides);
+    DiscoverySettings settings;
+    settings.endpointUrl = QStringLiteral("https://127.0.0.1:1/");
+    settings.pollCount = 20;
+    settings.pollIntervalMs = qEnvironmentVariableIntValue(ProbePollVariable);
+    settings.resolveTimeoutMs = qEnvironmentVariableIntValue(ProbeResolveVariable);
 
     // On a pool thread, as the program calls it.
     QString ip;
-    QThreadPool::globalInstance()->start([&ip] { ip = detectBridge(); });
+    const CancelToken cancel;
+    QThreadPool::globalInstance()->start(
+        [&ip, settings, cancel] { ip = detectBridge(settings, cancel); });
+    if (qEnvironmentVariableIsSet(ProbeCancelVariable)) {
+        QThreadPool::globalInstance()->waitForDone(
+            qEnvironmentVariableIntValue(ProbeCancelVariable));
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        cancel.cancel();
+        QThreadPool::globalInstance()->waitForDone();
+        const QByteArray line = CancelPrefix + QByteArray::number(sinceCancel.elapsed()) + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
     QThreadPool::globalInstance()->waitForDone();
 
     QFile result(resultPath);
@@ -82,6 +98,8 @@ void TestDiscoveryMdns::detectBridge_data()
 {
     QTest::addColumn<QString>("addresses"); // of the published bridge; empty: none published
     QTest::addColumn<int>("pollMs");
+    QTest::addColumn<int>("resolveMs");
+    QTest::addColumn<int>("cancelMs"); // -1: not cancelled
     QTest::addColumn<QString>("expectedIp");
     QTest::addColumn<QStringList>("expectedConsole"); // after the cloud reply (empty here)
     // Of the last poll; none for a success, whose last poll may have run just before it.
@@ -91,21 +109,26 @@ void TestDiscoveryMdns::detectBridge_data()
     const QString found = QStringLiteral("Found: %1 ...not sure if online?").arg(name);
     const QString resolved = QStringLiteral("[zeroconf] netServiceDidResolveAddress");
 
-    QTest::newRow("IPv4") << "127.0.0.1" << 250 << "127.0.0.1"
+    QTest::newRow("IPv4") << "127.0.0.1" << 250 << 5000 << -1 << "127.0.0.1"
                           << QStringList {found, resolved, "Found IPV4: 127.0.0.1"} << -1L;
-    QTest::newRow("IPv6 and IPv4") << "fd00::17,127.0.0.1" << 250 << "127.0.0.1"
+    QTest::newRow("IPv6 and IPv4") << "fd00::17,127.0.0.1" << 250 << 5000 << -1 << "127.0.0.1"
                                    << QStringList {found, resolved, "Found IPV4: 127.0.0.1"} << -1L;
-    // Resolution waits up to its 5 s for an IPv4 address; the polls outlast it.
-    QTest::newRow("only IPv6") << "fd00::17" << 500 << ""
+    // Resolution waits up to its time-out for an IPv4 address; the polls outlast it.
+    QTest::newRow("only IPv6") << "fd00::17" << 150 << 1000 << -1 << ""
                                << QStringList {found, resolved, "Did not find IPV4 address"}
                                << 400L;
-    QTest::newRow("nothing published") << "" << 25 << "" << QStringList {} << 1L;
+    QTest::newRow("nothing published") << "" << 25 << 5000 << -1 << "" << QStringList {} << 1L;
+    // Quit while the search polls: it ends at once, not after its 20 polls.
+    QTest::newRow("cancelled while polling")
+        << "" << 500 << 5000 << 700 << "" << QStringList {} << 1L;
 }
 
 void TestDiscoveryMdns::detectBridge()
 {
     QFETCH(QString, addresses);
     QFETCH(int, pollMs);
+    QFETCH(int, resolveMs);
+    QFETCH(int, cancelMs);
     QFETCH(QString, expectedIp);
     QFETCH(QStringList, expectedConsole);
     QFETCH(long, lastStatus);
@@ -121,6 +144,11 @@ void TestDiscoveryMdns::detectBridge()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(ProbeResultVariable, resultPath);
     env.insert(ProbePollVariable, QString::number(pollMs));
+    env.insert(ProbeResolveVariable, QString::number(resolveMs));
+    if (cancelMs >= 0)
+        env.insert(ProbeCancelVariable, QString::number(cancelMs));
+    else
+        env.remove(ProbeCancelVariable);
     world.setProcessEnvironment(env);
     world.start(QStringLiteral(LANTERLY_SOURCE_DIR "/tests/support/mdns-namespace.sh"),
         {work.path(), name, addresses, "--", QCoreApplication::applicationFilePath()});
@@ -159,7 +187,14 @@ void TestDiscoveryMdns::detectBridge()
     if (lastStatus >= 0)
         QCOMPARE(statusLines.last(),
             QStringLiteral("[detectBridge] ZeroConf Status %1...").arg(lastStatus));
-    if (expectedIp.isEmpty()) {
+    if (cancelMs >= 0) {
+        QVERIFY2(statusLines.size() < 20, qPrintable(log.join('\n')));
+        QCOMPARE(log.last(), QStringLiteral("[detectBridge] Cancelled."));
+        QStringList waits = err.split('\n').filter(CancelPrefix);
+        QCOMPARE(waits.size(), 1);
+        const int ms = waits.first().mid(int(qstrlen(CancelPrefix))).toInt();
+        QVERIFY2(ms < 1500, qPrintable(waits.first()));
+    } else if (expectedIp.isEmpty()) {
         QCOMPARE(statusLines.size(), 20);
         QCOMPARE(log.last(), QStringLiteral("[detectBridge] [FAILED] ZeroConf giving up..."));
     } else {
