@@ -4,12 +4,15 @@
 #include "CredentialStore.h"
 #include "LanterlyConfig.h"
 #include "Preferences.h"
+#include "UnixSignals.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +27,9 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // A kill, Ctrl+C or the end of the session quits like the menu's Quit.
+    UnixSignals quitSignals;
+    QObject::connect(&quitSignals, &UnixSignals::received, &app, &QCoreApplication::quit);
     QApplication::setApplicationName(QStringLiteral("Lanterly"));
     QApplication::setApplicationVersion(QStringLiteral(LANTERLY_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("lanterly.org"));
@@ -47,5 +53,13 @@ int main(int argc, char *argv[])
     shell.applicationDidFinishLaunching();
 
     const int status = QApplication::exec();
+    // Background work was cancelled as the event loop ended and leaves at once. Whatever still
+    // runs past the grace must not keep the process (Qt would wait for the pool for ever); the
+    // settings were written at quit.
+    constexpr int kQuitGraceMs = 500;
+    if (!QThreadPool::globalInstance()->waitForDone(kQuitGraceMs)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
