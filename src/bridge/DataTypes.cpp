@@ -1,5 +1,8 @@
 #include "DataTypes.h"
 
+#include <QRandomGenerator>
+#include <array>
+
 size_t qHash(const HueLight &l, size_t seed) noexcept
 {
     seed = qHashMulti(seed, l.lamp_id, l.name, l.product_name, l.model_id, l.allows_color,
@@ -194,4 +197,21 @@ QString encodeBody(const HueScheduleOffMinutes &b)
         .member("localtime", b.localtime)
         .member("recycle", b.recycle)
         .text();
+}
+
+QUuid newRecordId()
+{
+    thread_local QRandomGenerator generator = [] {
+        std::array<quint32, 8> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
+        return QRandomGenerator(seed.data(), qsizetype(seed.size()));
+    }();
+    const quint64 high = generator.generate64();
+    const quint64 low = generator.generate64();
+    // Version 4 in the time_hi field, variant 10 in the clock_seq field.
+    const uint l = uint(high >> 32);
+    const ushort w1 = ushort(high >> 16);
+    const ushort w2 = ushort((high & 0x0fff) | 0x4000);
+    return QUuid(l, w1, w2, uchar(((low >> 56) & 0x3f) | 0x80), uchar(low >> 48), uchar(low >> 40),
+        uchar(low >> 32), uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
 }

@@ -34,10 +34,15 @@ struct HueLight
     friend bool operator==(const HueLight &, const HueLight &) = default;
 };
 
+// A version-4 UUID from a generator private to the calling thread, seeded once from the
+// system's entropy: records are built by the thousand per poll, and drawing each identity
+// from the system source costs more than decoding the record.
+QUuid newRecordId();
+
 struct HueGroup
 {
     // Identity of this record instance: every construction draws a new one, copies keep it.
-    QUuid id = QUuid::createUuid();
+    QUuid id = newRecordId();
     QString group_id;
     QString name;
     QStringList lights;
@@ -60,7 +65,7 @@ struct HueGroup
 
 struct HueScene
 {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newRecordId();
     QString scene_id;
     QString name;
     QStringList lights;

@@ -10,7 +10,7 @@ using namespace LenientJson;
 struct DeviceState
 {
     std::optional<bool> reachable;
-    std::optional<QString> colormode;
+    std::optional<std::string_view> colormode;
     std::optional<QList<float>> xy;
     std::optional<qint64> ct, bri, hue, sat;
     std::optional<bool> on;
@@ -42,7 +42,7 @@ std::optional<DeviceState> deviceState(Element e)
     Nested n;
     DeviceState s;
     s.reachable = n.optional(m[0], boolean);
-    s.colormode = n.optional(m[1], text);
+    s.colormode = n.optional(m[1], view);
     s.xy = n.optional(m[2], floats);
     s.ct = n.optional(m[3], integer);
     s.bri = n.optional(m[4], integer);
@@ -116,7 +116,10 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
     const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
 {
     QList<HueLight> lights;
-    const bool ok = forEachRecord(json, [&](const QString &id, Object record) {
+    Interner intern;
+    const auto internedText = [&intern](Element e) { return intern.text(e); };
+    const bool ok = forEachRecord(json, [&](qsizetype n) { lights.reserve(n); },
+        [&](const QString &id, Object record) {
         const auto m = pick<7>(record,
             {"state", "capabilities", "name", "type", "modelid", "uniqueid", "productname"});
         const std::optional<DeviceState> state = nested(m[0], deviceState);
@@ -127,10 +130,10 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
         HueLight light;
         light.lamp_id = id;
         light.name = field(m[2], text, QString());
-        const QString type = field(m[3], text, QString());
-        light.model_id = field(m[4], text, QString());
+        const std::string_view type = field(m[3], view, std::string_view());
+        light.model_id = field(m[4], internedText, QString());
         light.unique_id = field(m[5], text, QString());
-        light.product_name = field(m[6], text, QString());
+        light.product_name = field(m[6], internedText, QString());
         light.hue_ip = bridgeIP;
         light.hue_key = apiKey;
 
@@ -146,26 +149,26 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
 
         // Capability flags: the colour mode first, then what the type text says.
         if (state->colormode) {
-            const QString mode = state->colormode->toLower();
+            const QString mode = lowered(*state->colormode);
             light.allows_color = mode == QLatin1String("hs") || mode == QLatin1String("xy");
             light.allows_ambient = mode == QLatin1String("ct");
         }
-        const QString t = type.toLower();
+        const auto t = [type](std::string_view needle) { return containsLowered(type, needle); };
         if (!light.allows_color) {
-            if (t.contains(QLatin1String("color light"))) {
+            if (t("color light")) {
                 light.allows_color = true;
                 light.allows_ambient = false;
             }
-            if (t.contains(QLatin1String("ambient"))) {
+            if (t("ambient")) {
                 light.allows_color = false;
                 light.allows_ambient = true;
             }
         }
-        if (t.contains(QLatin1String("color temperature light"))) {
+        if (t("color temperature light")) {
             light.allows_color = false;
             light.allows_ambient = true;
         }
-        if (t.contains(QLatin1String("on/off"))) {
+        if (t("on/off")) {
             light.allows_color = false;
             light.allows_ambient = false;
             light.allows_brightness = false;

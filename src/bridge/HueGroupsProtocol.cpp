@@ -71,7 +71,11 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
     const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
 {
     QList<HueGroup> groups;
-    const bool ok = forEachRecord(json, [&](const QString &id, Object record) {
+    Interner intern;
+    const auto internedText = [&intern](Element e) { return intern.text(e); };
+    const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
+    const bool ok = forEachRecord(json, [&](qsizetype n) { groups.reserve(n); },
+        [&](const QString &id, Object record) {
         const auto m
             = pick<7>(record, {"name", "lights", "type", "state", "recycle", "class", "action"});
         const std::optional<GroupState> state = nested(m[3], groupState);
@@ -79,17 +83,18 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
             return;
         if (field(m[4], boolean, false))
             return;
-        const QString type = field(m[2], text, QString());
-        const QString lowered = type.toLower();
-        if (lowered != QLatin1String("room") && lowered != QLatin1String("zone"))
+        const std::string_view typeText = field(m[2], view, std::string_view());
+        const QString typeLowered = lowered(typeText);
+        if (typeLowered != QLatin1String("room") && typeLowered != QLatin1String("zone"))
             return;
+        const QString type = intern(typeText);
 
         HueGroup group;
         group.group_id = id;
         group.name = field(m[0], text, QString());
-        group.lights = field(m[1], texts, QStringList());
+        group.lights = field(m[1], internedTexts, QStringList());
         group.type = type;
-        group.group_class = field(m[5], text, QString());
+        group.group_class = field(m[5], internedText, QString());
         if (const std::optional<GroupAction> action = nested(m[6], groupAction)) {
             group.is_on = action->on.value_or(false);
             group.brightness = action->bri.value_or(0);

@@ -22,7 +22,11 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
     const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
 {
     QList<HueScene> scenes;
-    const bool ok = forEachRecord(json, [&](const QString &id, Object record) {
+    Interner intern;
+    const auto internedText = [&intern](Element e) { return intern.text(e); };
+    const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
+    const bool ok = forEachRecord(json, [&](qsizetype n) { scenes.reserve(n); },
+        [&](const QString &id, Object record) {
         const auto m = pick<6>(record, {"name", "lights", "recycle", "version", "type", "group"});
         // Version-1 scenes (and those without a usable version) are the bridge's legacy kind.
         if (field(m[3], integer, qint64(0)) < 2)
@@ -32,9 +36,9 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
         HueScene scene;
         scene.scene_id = id;
         scene.name = field(m[0], text, QString());
-        scene.lights = field(m[1], texts, QStringList());
-        scene.type = field(m[4], text, QString());
-        scene.group = field(m[5], text, QString());
+        scene.lights = field(m[1], internedTexts, QStringList());
+        scene.type = field(m[4], internedText, QString());
+        scene.group = field(m[5], internedText, QString());
         scene.hue_ip = bridgeIP;
         scene.hue_key = apiKey;
         scenes.append(std::move(scene));

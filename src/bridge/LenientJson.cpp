@@ -93,38 +93,124 @@ std::optional<QList<float>> floats(Element e)
     return out;
 }
 
-bool forEachRecord(
-    const QByteArray &json, const std::function<void(const QString &id, Object record)> &record)
+QString Interner::operator()(std::string_view utf8)
 {
-    // One parser per thread, reused: its buffers grow to the largest reply and stay.
+    const auto [it, inserted] = m_seen.try_emplace(utf8);
+    if (inserted)
+        it->second = fromView(utf8);
+    return it->second;
+}
+
+std::optional<QString> Interner::text(Element e)
+{
+    if (e.type() != simdjson::dom::element_type::STRING)
+        return std::nullopt;
+    return (*this)(e.get_string().value_unsafe());
+}
+
+std::optional<QStringList> Interner::texts(Element e)
+{
+    if (e.type() != simdjson::dom::element_type::ARRAY)
+        return std::nullopt;
+    const simdjson::dom::array array = e.get_array().value_unsafe();
+    QStringList out;
+    out.reserve(qsizetype(array.size()));
+    for (const Element item : array) {
+        if (item.type() != simdjson::dom::element_type::STRING)
+            return std::nullopt;
+        out.append((*this)(item.get_string().value_unsafe()));
+    }
+    return out;
+}
+
+std::optional<std::string_view> view(Element e)
+{
+    if (e.type() != simdjson::dom::element_type::STRING)
+        return std::nullopt;
+    return e.get_string().value_unsafe();
+}
+
+namespace {
+bool isAscii(std::string_view v)
+{
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+QString lowered(std::string_view utf8)
+{
+    if (!isAscii(utf8))
+        return fromView(utf8).toLower();
+    QString out(qsizetype(utf8.size()), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const char c : utf8)
+        *d++ = QLatin1Char(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+    return out;
+}
+
+bool containsLowered(std::string_view utf8, std::string_view needle)
+{
+    if (!isAscii(utf8))
+        return fromView(utf8).toLower().contains(QLatin1String(needle.data(), qsizetype(needle.size())));
+    if (needle.size() > utf8.size())
+        return false;
+    for (size_t i = 0; i + needle.size() <= utf8.size(); ++i) {
+        size_t j = 0;
+        for (; j < needle.size(); ++j) {
+            char c = utf8[i + j];
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+            if (c != needle[j])
+                break;
+        }
+        if (j == needle.size())
+            return true;
+    }
+    return false;
+}
+
+const Records *parseRecords(const QByteArray &json)
+{
+    // One parser and one set of buffers per thread, reused: they grow to the largest reply and
+    // stay, so a poll allocates nothing here.
     thread_local simdjson::dom::parser parser;
+    thread_local Records records;
+    thread_local std::vector<qint32> indexTable;
     const simdjson::padded_string padded(json.constData(), size_t(json.size()));
     Element root;
     if (parser.parse(padded).get(root) != simdjson::SUCCESS)
-        return false;
+        return nullptr;
     Object top;
     if (root.get_object().get(top) != simdjson::SUCCESS)
-        return false;
+        return nullptr;
 
-    // Every member must be an object before any record is handed over. Member names seen twice
-    // keep the first place and the last value.
-    std::vector<std::pair<std::string_view, Object>> records;
-    records.reserve(top.size());
-    std::unordered_map<std::string_view, size_t> seen;
-    seen.reserve(top.size());
+    // Every member must be an object before any record is handed over. Names are folded
+    // through an open-addressing table of record indices (no allocation per name).
+    records.clear();
+    const size_t count = top.size();
+    size_t capacity = 16;
+    while (capacity < count * 2)
+        capacity *= 2;
+    indexTable.assign(capacity, -1);
+    const std::hash<std::string_view> hash;
     for (const simdjson::dom::key_value_pair kv : top) {
         Object obj;
         if (kv.value.get_object().get(obj) != simdjson::SUCCESS)
-            return false;
-        const auto [it, inserted] = seen.try_emplace(kv.key, records.size());
-        if (inserted)
+            return nullptr;
+        size_t slot = hash(kv.key) & (capacity - 1);
+        while (indexTable[slot] >= 0 && records[size_t(indexTable[slot])].first != kv.key)
+            slot = (slot + 1) & (capacity - 1);
+        if (indexTable[slot] >= 0) {
+            records[size_t(indexTable[slot])].second = obj;
+        } else {
+            indexTable[slot] = qint32(records.size());
             records.emplace_back(kv.key, obj);
-        else
-            records[it->second].second = obj;
+        }
     }
-    for (const auto &[key, obj] : records)
-        record(fromView(key), obj);
-    return true;
+    return &records;
 }
 
 } // namespace LenientJson

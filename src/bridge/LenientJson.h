@@ -30,6 +30,9 @@
 #include <optional>
 #include <simdjson.h>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace LenientJson {
 
@@ -53,8 +56,16 @@ inline bool isNull(const Member &m)
 template<size_t N>
 std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &names)
 {
+    // Replies carry many members no field reads; most differ in length from every wanted name
+    // and are passed over on one bit test.
+    quint64 lengths = 0;
+    for (const std::string_view name : names)
+        lengths |= name.size() < 64 ? quint64(1) << name.size() : 0;
     std::array<Member, N> out {};
     for (const simdjson::dom::key_value_pair kv : obj) {
+        const size_t size = kv.key.size();
+        if (size < 64 && !(lengths >> size & 1))
+            continue;
         for (size_t i = 0; i < N; ++i) {
             if (kv.key == names[i]) {
                 out[i] = kv.value;
@@ -64,6 +75,30 @@ std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &na
     }
     return out;
 }
+
+// Texts that recur across the records of one reply (light ids in member lists, types, group
+// ids, model names) are built once and shared: a reply of 2,000 scenes names the same few
+// hundred lights over and over. Keyed by views into the parsed reply: one Interner per decode.
+class Interner
+{
+public:
+    QString operator()(std::string_view utf8);
+    std::optional<QString> text(Element e);
+    std::optional<QStringList> texts(Element e);
+
+private:
+    std::unordered_map<std::string_view, QString> m_seen;
+};
+
+// The text of a string member as it stands in the reply (valid until the next parse on this
+// thread); no value for other types.
+std::optional<std::string_view> view(Element e);
+
+// Qt's lower-casing of text that arrives as UTF-8, without building a QString when the text is
+// plain ASCII (the usual case).
+QString lowered(std::string_view utf8);
+// Whether utf8, lower-cased as QString::toLower does, contains the lower-case ASCII needle.
+bool containsLowered(std::string_view utf8, std::string_view needle);
 
 // A field of a record: the converted member, or the default when it is missing, null or of
 // the wrong type.
@@ -101,10 +136,27 @@ struct Nested
     }
 };
 
+using Records = std::vector<std::pair<std::string_view, Object>>;
+
+// The members of json's top-level object, in document order; a name seen twice keeps its first
+// place and its last value. Null when json is not valid JSON, not an object, or has a member
+// that is not an object. The result belongs to the calling thread and stays valid until its
+// next call.
+const Records *parseRecords(const QByteArray &json);
+
 // Parses json and hands each member of its top-level object to record, in document order, with
-// the member's name. False, and nothing handed over, when json is not valid JSON, not an
-// object, or has a member that is not an object.
-bool forEachRecord(
-    const QByteArray &json, const std::function<void(const QString &id, Object record)> &record);
+// the member's name, after telling reserve how many there are. False, and nothing handed
+// over, when parseRecords refuses json.
+template<typename Reserve, typename Record>
+bool forEachRecord(const QByteArray &json, Reserve &&reserve, Record &&record)
+{
+    const Records *records = parseRecords(json);
+    if (!records)
+        return false;
+    reserve(qsizetype(records->size()));
+    for (const auto &[key, obj] : *records)
+        record(QString::fromUtf8(key.data(), qsizetype(key.size())), obj);
+    return true;
+}
 
 } // namespace LenientJson

@@ -3,7 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QMutex>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 
 class TestDataTypes : public QObject
 {
@@ -43,6 +46,31 @@ private slots:
         QVERIFY(s1 != s2);
         const HueScene s3 = s1;
         QCOMPARE(s3, s1);
+    }
+
+    void recordIdsAreDistinctVersion4UuidsOnEveryThread()
+    {
+        // Identities are drawn from a per-thread generator: they must still be proper random
+        // UUIDs and never repeat, within a thread or across threads.
+        QSet<QUuid> seen;
+        QMutex lock;
+        const auto draw = [&] {
+            QList<QUuid> mine;
+            for (int i = 0; i < 5000; ++i)
+                mine << HueScene().id;
+            QMutexLocker locked(&lock);
+            for (const QUuid &id : mine) {
+                QCOMPARE(id.version(), QUuid::Random);
+                QCOMPARE(id.variant(), QUuid::DCE);
+                seen.insert(id);
+            }
+        };
+        QThread *other = QThread::create(draw);
+        other->start();
+        draw();
+        QVERIFY(other->wait(30000));
+        delete other;
+        QCOMPARE(seen.size(), 10000);
     }
 
     void lightEqualityCoversEveryField()
