@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 AppDelegate *delegate = nullptr;
 
@@ -51,6 +52,7 @@ AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, const
       m_credentials(credentials),
       m_clock(clock)
 {
+    connect(&m_credentials, &CredentialStore::apiKeyLoaded, this, &AppDelegate::apiKeyLoaded);
 }
 
 AppDelegate::~AppDelegate()
@@ -88,7 +90,8 @@ void AppDelegate::createSettings()
 void AppDelegate::loadPreferences()
 {
     settings->setHueIP(m_prefs.string(QStringLiteral("bridgeIP")).value_or(QString()));
-    settings->setHueKey(m_credentials.loadApiKey(m_prefs));
+    // The key arrives later (a locked keyring may ask its user first): apiKeyLoaded.
+    m_credentials.loadApiKey(m_prefs);
     settings->setAppIcon(m_prefs.string(QStringLiteral("appIcon")).value_or(QStringLiteral("Icon_Lamp0")));
     settings->setPresetWindowHeightRooms(m_prefs.integer(QStringLiteral("preferredWindowHeightRooms")));
     settings->setPresetWindowHeightLights(m_prefs.integer(QStringLiteral("preferredWindowHeightLights")));
@@ -105,11 +108,25 @@ void AppDelegate::loadPreferences()
     settings->setShowZones(m_prefs.boolean(QStringLiteral("showZones")));
 }
 
+void AppDelegate::apiKeyLoaded(const QString &key)
+{
+    // A key this session already holds (paired meanwhile) is newer than the stored one.
+    if (settings->hueKey().isEmpty())
+        settings->setHueKey(key);
+    if (const std::function<void()> then = std::exchange(m_afterKeyLoaded, {}))
+        then();
+}
+
 void AppDelegate::launchConnect()
 {
+    // Connecting without the stored key would pair anew: the connect waits for the key.
+    if (m_credentials.isLoading()) {
+        m_afterKeyLoaded = [this] { launchConnect(); };
+        return;
+    }
     const QString stored = settings->hueIP();
     if (!stored.isEmpty()) {
-        connectToBridge(stored);
+        connectToBridge(stored, false);
         return;
     }
     QPointer<AppDelegate> self = this;
@@ -128,7 +145,7 @@ void AppDelegate::launchConnect()
                 return;
             const QString address = found.trimmed();
             self->settings->setHueIP(address);
-            self->connectToBridge(address);
+            self->connectToBridge(address, false);
         });
     });
 }
@@ -378,12 +395,25 @@ void AppDelegate::bridgeStateRefresherTick()
 
 void AppDelegate::connectToBridge(const QString &hueIP)
 {
+    connectToBridge(hueIP, true);
+}
+
+void AppDelegate::connectToBridge(const QString &hueIP, bool askKeyringAgain)
+{
     QPointer<AppDelegate> self = this;
     if (!onGuiThread()) {
-        UI([self, hueIP] {
+        UI([self, hueIP, askKeyringAgain] {
             if (self)
-                self->connectToBridge(hueIP);
+                self->connectToBridge(hueIP, askKeyringAgain);
         });
+        return;
+    }
+    // Without a key, a keyring prompt the user dismissed is asked again at this connect (not
+    // at the launch connect right after it), and a read still waiting on the keyring comes
+    // first: the connect follows the key.
+    if ((askKeyringAgain && m_credentials.retryDismissed(settings->hueKey().isEmpty()))
+        || (settings->hueKey().isEmpty() && m_credentials.isLoading())) {
+        m_afterKeyLoaded = [this, hueIP] { connectToBridge(hueIP, false); };
         return;
     }
     // The key is read here, on the GUI thread; background work only carries it.

@@ -31,7 +31,8 @@ public:
     // Start-up pieces, called by the shell in start-up order.
     void createSettings();   // the one AppSettings with its initial values
     void loadPreferences();  // stored preferences into settings
-    void launchConnect();    // stored address, or discovery first; returns at once
+    void launchConnect();    // once the key is read: stored address, or discovery first;
+                             // returns at once
 
     AppSettings *settings = nullptr;
 
@@ -82,6 +83,8 @@ public:
 
 private:
     void allGroups(const std::function<void(qsizetype)> &step);
+    void apiKeyLoaded(const QString &key);
+    void connectToBridge(const QString &hueIP, bool askKeyringAgain);
 
     Preferences &m_prefs;
     CredentialStore &m_credentials;
@@ -91,6 +94,7 @@ private:
     DiscoverySettings m_discoverySettings;
     BridgeDetector m_detector; // empty: detectBridge with m_discoverySettings
     CancelToken m_quit;
+    std::function<void()> m_afterKeyLoaded; // the connect waiting for the key
 };
 
 // The process-wide application controller (set by main, or by a test).

@@ -46,7 +46,8 @@ int main(int argc, char *argv[])
                         QStringLiteral(":/translations")))
         QApplication::installTranslator(&translator);
 
-    AppDelegate core(Preferences::standard(), CredentialStore::standard(), Clock::system());
+    CredentialStore credentials(makeKeychainCredentialBackend());
+    AppDelegate core(Preferences::standard(), credentials, Clock::system());
     delegate = &core;
 
     AppShell shell(core);

@@ -4,11 +4,9 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QSemaphore>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
+#include <utility>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -19,288 +17,420 @@ const QString kLegacyPreferenceKey = QStringLiteral("bridgeUser");
 
 // ---- in-memory backend -----------------------------------------------------------------------
 
-CredentialBackend::Outcome InMemoryCredentialBackend::read(QString &value)
+InMemoryCredentialBackend::InMemoryCredentialBackend()
+    : m_replies(std::make_unique<QObject>())
 {
-    if (!available)
-        return Outcome::Unavailable;
-    if (!stored)
-        return Outcome::NotFound;
-    value = *stored;
-    return Outcome::Ok;
 }
 
-CredentialBackend::Outcome InMemoryCredentialBackend::write(const QString &value)
+InMemoryCredentialBackend::~InMemoryCredentialBackend() = default;
+
+void InMemoryCredentialBackend::read(Reply done)
 {
-    if (!available)
-        return Outcome::Unavailable;
-    stored = value;
-    return Outcome::Ok;
+    ++reads;
+    submit({Kind::Read, QString(), std::move(done)});
 }
 
-CredentialBackend::Outcome InMemoryCredentialBackend::remove()
+void InMemoryCredentialBackend::write(const QString &value, Reply done)
 {
-    if (!available)
-        return Outcome::Unavailable;
-    if (!stored)
-        return Outcome::NotFound;
-    stored.reset();
-    return Outcome::Ok;
+    ++writes;
+    submit({Kind::Write, value, std::move(done)});
+}
+
+void InMemoryCredentialBackend::remove(Reply done)
+{
+    ++removes;
+    submit({Kind::Remove, QString(), std::move(done)});
+}
+
+void InMemoryCredentialBackend::submit(Request request)
+{
+    if (hold) {
+        m_held.append(std::move(request));
+        return;
+    }
+    carryOut(request, std::nullopt);
+}
+
+void InMemoryCredentialBackend::answer(std::optional<Outcome> failure)
+{
+    if (m_held.isEmpty())
+        return;
+    carryOut(m_held.takeFirst(), failure);
+}
+
+void InMemoryCredentialBackend::carryOut(const Request &request, std::optional<Outcome> failure)
+{
+    Outcome outcome = Outcome::Ok;
+    QString value;
+    if (failure) {
+        outcome = *failure;
+    } else if (!available) {
+        outcome = Outcome::Unavailable;
+    } else {
+        switch (request.kind) {
+        case Kind::Read:
+            outcome = stored ? Outcome::Ok : Outcome::NotFound;
+            value = stored.value_or(QString());
+            break;
+        case Kind::Write:
+            stored = request.value;
+            break;
+        case Kind::Remove:
+            outcome = stored ? Outcome::Ok : Outcome::NotFound;
+            stored.reset();
+            break;
+        }
+    }
+    // The request has taken effect; its answer travels like one from another process.
+    QMetaObject::invokeMethod(
+        m_replies.get(), [done = request.done, outcome, value] { done(outcome, value); },
+        Qt::QueuedConnection);
 }
 
 // ---- the stored API key ----------------------------------------------------------------------
 
-CredentialStore &CredentialStore::standard()
-{
-    static CredentialStore store(makeKeychainCredentialBackend());
-    return store;
-}
-
-void CredentialStore::setStandardBackendForTesting(std::unique_ptr<CredentialBackend> backend)
-{
-    standard().setBackend(backend ? std::move(backend) : makeKeychainCredentialBackend());
-}
-
-CredentialStore::CredentialStore(std::unique_ptr<CredentialBackend> backend)
-    : m_backend(std::move(backend))
+CredentialStore::CredentialStore(std::unique_ptr<CredentialBackend> backend, QObject *parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
 {
 }
 
 CredentialStore::~CredentialStore() = default;
 
-void CredentialStore::setBackend(std::unique_ptr<CredentialBackend> backend)
-{
-    m_backend = std::move(backend);
-    m_cached.reset();
-    m_unavailable = false;
-    m_noticeGiven = false;
-}
-
 void CredentialStore::setNoticeHandler(std::function<void(const QString &)> handler)
 {
     m_notice = std::move(handler);
-    // A store found unreachable before anyone listened is still told, once.
-    if (m_unavailable)
-        noteUnavailable();
+    // What was found before anyone listened is still told, once.
+    const QList<QString> unheard = std::exchange(m_unheard, {});
+    if (m_notice) {
+        for (const QString &text : unheard)
+            m_notice(text);
+    }
+}
+
+void CredentialStore::tell(const QString &text)
+{
+    if (m_notice)
+        m_notice(text);
+    else
+        m_unheard.append(text);
 }
 
 void CredentialStore::noteUnavailable()
 {
     m_unavailable = true;
-    if (m_noticeGiven || !m_notice)
+    if (m_noticeGiven)
         return;
     m_noticeGiven = true;
-    m_notice(QCoreApplication::translate("CredentialStore",
+    tell(QCoreApplication::translate("CredentialStore",
         "No credential store is available: the bridge key will "
         "not be remembered after Lanterly quits."));
 }
 
-QString CredentialStore::loadApiKey(Preferences &prefs)
+void CredentialStore::noteDismissed(Kind kind)
 {
-    // Without a store, what this session stored or deleted since is the latest word.
-    if (m_unavailable && m_cached)
-        return *m_cached;
-    if (!m_unavailable) {
-        QString value;
-        switch (m_backend->read(value)) {
-        case CredentialBackend::Outcome::Ok:
-            if (!value.isEmpty()) {
-                m_cached = value;
-                // A copy left in the preferences would come back as the key once this one is
-                // deleted, and it is a secret in a plain file: the store's key wins.
-                if (prefs.contains(kLegacyPreferenceKey))
-                    prefs.remove(kLegacyPreferenceKey);
-                return value;
-            }
-            break;
-        case CredentialBackend::Outcome::NotFound:
-            break;
-        case CredentialBackend::Outcome::Unavailable:
-            noteUnavailable();
-            break;
-        }
-    }
+    tell(kind == Kind::Read
+            ? QCoreApplication::translate("CredentialStore",
+                "The keyring was not unlocked, so the stored bridge key could not be read. "
+                "Lanterly asks again at the next connect.")
+            : QCoreApplication::translate("CredentialStore",
+                "The keyring prompt was dismissed, so the bridge key was not saved. "
+                "Lanterly asks again at the next connect."));
+}
 
-    const std::optional<QString> legacy = prefs.string(kLegacyPreferenceKey);
-    if (legacy && !legacy->isEmpty()) {
-        // The legacy value leaves the preferences only once the store holds it; while no store
-        // is reachable it stays where it is and serves this session.
-        if (!m_unavailable) {
-            if (m_backend->write(*legacy) == CredentialBackend::Outcome::Ok)
-                prefs.remove(kLegacyPreferenceKey);
-            else
-                noteUnavailable();
-        }
-        m_cached = *legacy;
-        return *legacy;
-    }
+std::optional<QString> CredentialStore::intended() const
+{
+    if (m_waiting)
+        return m_waiting->value;
+    if (m_inFlight && m_inFlight->kind != Kind::Read)
+        return m_inFlight->value;
+    return m_stored;
+}
 
-    if (!m_unavailable)
-        m_cached = QString();
-    return {};
+void CredentialStore::loadApiKey(Preferences &prefs)
+{
+    m_prefs = &prefs;
+    if (m_loading)
+        return;
+    m_loading = true;
+    m_readDismissed = false;
+    if (m_unavailable) {
+        // Without a store, what this session stored or deleted since is the latest word.
+        finishLoad(m_stored, false);
+        return;
+    }
+    if (const std::optional<QString> known = intended()) {
+        finishLoad(known, true);
+        return;
+    }
+    m_readWanted = true;
+    pump();
 }
 
 void CredentialStore::storeApiKey(const QString &key)
 {
-    if (key.isEmpty()) {
-        deleteApiKey();
-        return;
-    }
-    if (m_cached && *m_cached == key)
-        return;
-    if (!m_unavailable && m_backend->write(key) != CredentialBackend::Outcome::Ok)
-        noteUnavailable();
-    m_cached = key;
+    submitChange(key);
 }
 
 void CredentialStore::deleteApiKey()
 {
-    if (m_cached && m_cached->isEmpty())
+    submitChange(QString());
+}
+
+void CredentialStore::submitChange(const QString &value)
+{
+    if (m_unavailable) {
+        m_stored = value; // held for this session only
         return;
-    if (!m_unavailable && m_backend->remove() == CredentialBackend::Outcome::Unavailable)
+    }
+    const bool sameAsInFlight
+        = m_inFlight && m_inFlight->kind != Kind::Read && m_inFlight->value == value;
+    if (sameAsInFlight) {
+        // The value on its way wins again: whatever waited behind it is dropped.
+        m_waiting.reset();
+        return;
+    }
+    m_waiting = Request {value.isEmpty() ? Kind::Remove : Kind::Write, value, false};
+    pump();
+}
+
+bool CredentialStore::retryDismissed(bool keyWanted)
+{
+    m_dismissedWrite.reset();
+    if (!keyWanted || !m_readDismissed || !m_prefs)
+        return false;
+    loadApiKey(*m_prefs);
+    return true;
+}
+
+void CredentialStore::pump()
+{
+    while (!m_inFlight && !m_unavailable) {
+        Request next;
+        if (m_waiting) {
+            next = *std::exchange(m_waiting, std::nullopt);
+            // Already there, or the user just refused this very request: not asked again.
+            if (m_stored == next.value || m_dismissedWrite == next.value)
+                continue;
+        } else if (m_readWanted) {
+            m_readWanted = false;
+            next = Request {Kind::Read, QString(), false};
+        } else {
+            return;
+        }
+        m_inFlight = next;
+        auto done = [this, next](CredentialBackend::Outcome outcome, const QString &value) {
+            answered(next, outcome, value);
+        };
+        switch (next.kind) {
+        case Kind::Read:
+            m_backend->read(done);
+            break;
+        case Kind::Write:
+            m_backend->write(next.value, done);
+            break;
+        case Kind::Remove:
+            m_backend->remove(done);
+            break;
+        }
+    }
+    // A load that waited for a store found unreachable meanwhile answers from the session.
+    if (m_unavailable && m_readWanted) {
+        m_readWanted = false;
+        finishLoad(std::nullopt, false);
+    }
+}
+
+void CredentialStore::answered(
+    const Request &request, CredentialBackend::Outcome outcome, const QString &value)
+{
+    using Outcome = CredentialBackend::Outcome;
+    m_inFlight.reset();
+    if (request.kind == Kind::Read) {
+        readAnswered(outcome, value);
+        pump();
+        return;
+    }
+    switch (outcome) {
+    case Outcome::Ok:
+    case Outcome::NotFound:
+        m_stored = request.value;
+        m_readDismissed = false; // the store's content is known now
+        m_dismissedWrite.reset();
+        // The old copy leaves the preferences only now that the store holds the key.
+        if (request.migrate && m_prefs
+            && m_prefs->string(kLegacyPreferenceKey) == std::optional<QString>(request.value))
+            m_prefs->remove(kLegacyPreferenceKey);
+        break;
+    case Outcome::Dismissed:
+        m_dismissedWrite = request.value;
+        noteDismissed(request.kind);
+        break;
+    case Outcome::Unavailable:
+        m_stored = m_waiting ? m_waiting->value : request.value;
+        m_waiting.reset();
         noteUnavailable();
-    m_cached = QString();
+        break;
+    }
+    pump();
+}
+
+void CredentialStore::readAnswered(CredentialBackend::Outcome outcome, const QString &value)
+{
+    using Outcome = CredentialBackend::Outcome;
+    switch (outcome) {
+    case Outcome::Ok:
+    case Outcome::NotFound:
+        m_stored = outcome == Outcome::Ok ? value : QString();
+        finishLoad(m_stored, true);
+        break;
+    case Outcome::Dismissed:
+        m_readDismissed = true;
+        noteDismissed(Kind::Read);
+        finishLoad(std::nullopt, false);
+        break;
+    case Outcome::Unavailable:
+        noteUnavailable();
+        finishLoad(std::nullopt, false);
+        break;
+    }
+}
+
+void CredentialStore::finishLoad(std::optional<QString> fromStore, bool storeUsable)
+{
+    // A change asked for while the read was out is newer than what the store said.
+    if (m_waiting) {
+        deliver(m_waiting->value);
+        return;
+    }
+    if (m_unavailable && fromStore) {
+        deliver(*fromStore);
+        return;
+    }
+    if (fromStore && !fromStore->isEmpty()) {
+        // A copy left in the preferences would come back as the key once this one is
+        // deleted, and it is a secret in a plain file: the store's key wins.
+        if (m_prefs->contains(kLegacyPreferenceKey))
+            m_prefs->remove(kLegacyPreferenceKey);
+        deliver(*fromStore);
+        return;
+    }
+    const QString legacy = m_prefs->string(kLegacyPreferenceKey).value_or(QString());
+    if (!legacy.isEmpty()) {
+        // The legacy value moves into the store; it leaves the preferences only once the store
+        // has confirmed. Until then, and without a store, it stays where it is and serves.
+        if (storeUsable)
+            m_waiting = Request {Kind::Write, legacy, true};
+        else if (m_unavailable)
+            m_stored = legacy;
+        deliver(legacy);
+        pump();
+        return;
+    }
+    deliver(QString());
+}
+
+void CredentialStore::deliver(const QString &key)
+{
+    // Loading lasts until the key is announced, so nobody starts without it meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            m_loading = false;
+            emit apiKeyLoaded(key);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- the system keychain ---------------------------------------------------------------------
 
 namespace {
 
-// A store that has not answered by then is treated as unreachable for the rest of the session.
-constexpr int kKeychainTimeoutMs = 10'000;
-
 const QString kKeychainKey = QStringLiteral("bridge-api-key");
-
-enum class JobKind { Read, Write, Remove };
-
-struct JobResult
-{
-    bool finished = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
-    QString text;
-};
-
-// Creates and starts one job; must run on the application's main thread. QtKeychain queues
-// its jobs in one process-wide executor that belongs to the thread which used it first and is
-// not safe to use from several threads, so every job lives on the main thread.
-template<typename Done>
-void startJob(JobKind kind, const QString &secret, QObject *context, Done done)
-{
-    QKeychain::Job *job = nullptr;
-    const QString service = QStringLiteral(LANTERLY_APP_ID);
-    switch (kind) {
-    case JobKind::Read:
-        job = new QKeychain::ReadPasswordJob(service);
-        break;
-    case JobKind::Write: {
-        auto *write = new QKeychain::WritePasswordJob(service);
-        write->setTextData(secret);
-        job = write;
-        break;
-    }
-    case JobKind::Remove:
-        job = new QKeychain::DeletePasswordJob(service);
-        break;
-    }
-    job->setKey(kKeychainKey);
-    job->setInsecureFallback(false);
-    // The job deletes itself after finishing, also when nobody waits for it any more (after a
-    // time-out); its result is copied out while it is still alive.
-    job->setAutoDelete(true);
-    QObject::connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job *j) {
-        JobResult result;
-        result.finished = true;
-        result.error = j->error();
-        result.errorText = j->errorString();
-        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
-            result.text = read->textData();
-        done(result);
-    });
-    job->start();
-}
-
-JobResult runJob(JobKind kind, const QString &secret)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return {};
-
-    if (QThread::currentThread() == app->thread()) {
-        // Waits in a local event loop so the job (and the rest of the application) can make
-        // progress; user input waits until the store has answered.
-        JobResult result;
-        QEventLoop loop;
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        startJob(kind, secret, &loop, [&result, &loop](const JobResult &r) {
-            result = r;
-            loop.quit();
-        });
-        timeout.start(kKeychainTimeoutMs);
-        if (!result.finished)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        return result;
-    }
-
-    // Any other thread hands the job to the main thread and blocks until it has finished.
-    struct Shared
-    {
-        QSemaphore done;
-        JobResult result;
-    };
-    auto shared = std::make_shared<Shared>();
-    QMetaObject::invokeMethod(
-        app,
-        [shared, kind, secret, app] {
-            startJob(kind, secret, app, [shared](const JobResult &r) {
-                shared->result = r;
-                shared->done.release();
-            });
-        },
-        Qt::QueuedConnection);
-    if (!shared->done.tryAcquire(1, kKeychainTimeoutMs))
-        return {};
-    return shared->result;
-}
 
 class KeychainCredentialBackend final : public CredentialBackend
 {
 public:
-    Outcome read(QString &value) override
+    void read(Reply done) override { start(Kind::Read, QString(), std::move(done)); }
+    void write(const QString &value, Reply done) override
     {
-        const JobResult r = runJob(JobKind::Read, QString());
-        const Outcome outcome = outcomeOf(r, "read");
-        if (outcome == Outcome::Ok)
-            value = r.text;
-        return outcome;
+        start(Kind::Write, value, std::move(done));
     }
-    Outcome write(const QString &value) override
-    {
-        return outcomeOf(runJob(JobKind::Write, value), "write");
-    }
-    Outcome remove() override { return outcomeOf(runJob(JobKind::Remove, QString()), "delete"); }
+    void remove(Reply done) override { start(Kind::Remove, QString(), std::move(done)); }
 
 private:
-    static Outcome outcomeOf(const JobResult &r, const char *what)
+    enum class Kind { Read, Write, Remove };
+
+    // QtKeychain queues its jobs in one process-wide executor that belongs to the thread which
+    // used it first and is not safe to use from several threads, so every job is made, started
+    // and answered on the thread of m_replies, always on a later turn of its event loop. There
+    // is no time bound: a locked keyring answers once its user has unlocked it (or dismissed
+    // the prompt), and nothing waits for it meanwhile.
+    void start(Kind kind, const QString &value, Reply done)
     {
-        if (!r.finished) {
-            QTextStream(stdout) << "Credential store: no answer to a " << what << " request within "
-                                << kKeychainTimeoutMs / 1000 << " s" << Qt::endl;
-            return Outcome::Unavailable;
-        }
-        switch (r.error) {
+        QMetaObject::invokeMethod(
+            &m_replies,
+            [this, kind, value, done = std::move(done)] {
+                const QString service = QStringLiteral(LANTERLY_APP_ID);
+                QKeychain::Job *job = nullptr;
+                const char *what = "";
+                switch (kind) {
+                case Kind::Read:
+                    job = new QKeychain::ReadPasswordJob(service);
+                    what = "read";
+                    break;
+                case Kind::Write: {
+                    auto *write = new QKeychain::WritePasswordJob(service);
+                    write->setTextData(value);
+                    job = write;
+                    what = "write";
+                    break;
+                }
+                case Kind::Remove:
+                    job = new QKeychain::DeletePasswordJob(service);
+                    what = "delete";
+                    break;
+                }
+                job->setKey(kKeychainKey);
+                job->setInsecureFallback(false);
+                // The job deletes itself after finishing, also when the backend is gone by
+                // then; the answer is copied out while it is still alive.
+                job->setAutoDelete(true);
+                QObject::connect(job, &QKeychain::Job::finished, &m_replies,
+                    [done, what](QKeychain::Job *j) {
+                        const Outcome outcome = outcomeOf(j, what);
+                        QString secret;
+                        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j);
+                            read && outcome == Outcome::Ok)
+                            secret = read->textData();
+                        done(outcome, secret);
+                    });
+                job->start();
+            },
+            Qt::QueuedConnection);
+    }
+
+    static Outcome outcomeOf(const QKeychain::Job *job, const char *what)
+    {
+        switch (job->error()) {
         case QKeychain::NoError:
             return Outcome::Ok;
         case QKeychain::EntryNotFound:
             return Outcome::NotFound;
+        case QKeychain::AccessDeniedByUser:
+        case QKeychain::AccessDenied:
+            QTextStream(stdout) << "Credential store: the " << what
+                                << " request was refused: " << job->errorString() << Qt::endl;
+            return Outcome::Dismissed;
         default:
             // The backend's own description names the failure, never the secret.
-            QTextStream(stdout) << "Credential store: " << what << " failed: " << r.errorText
+            QTextStream(stdout) << "Credential store: " << what << " failed: " << job->errorString()
                                 << Qt::endl;
             return Outcome::Unavailable;
         }
     }
+
+    QObject m_replies;
 };
 
 } // namespace

@@ -77,8 +77,9 @@ private slots:
         CoreTestEnv::prefs().setString("bridgeUser", "legacy-key-value");
         CoreTestEnv env;
         env.app.loadPreferences();
-        QVERIFY(env.settings().hueKey() == "legacy-key-value");
-        QVERIFY(!CoreTestEnv::prefs().contains("bridgeUser"));
+        // The key arrives from the store later; the old copy goes once the store holds it.
+        QTRY_VERIFY(env.settings().hueKey() == "legacy-key-value");
+        QTRY_VERIFY(!CoreTestEnv::prefs().contains("bridgeUser"));
         QVERIFY(env.backend->stored == QString("legacy-key-value"));
     }
 

@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,6 +31,48 @@ QString mode()
 }
 
 using Outcome = CredentialBackend::Outcome;
+
+struct Answer
+{
+    Outcome outcome = Outcome::Unavailable;
+    QString value;
+    bool arrived = false;
+};
+
+enum class Request { Read, Write, Remove };
+
+// One request, waited for here (in a test, with the event loop running).
+Answer ask(CredentialBackend &backend, Request request, const QString &value = QString())
+{
+    Answer answer;
+    const auto done = [&answer](Outcome outcome, const QString &secret) {
+        answer = {outcome, secret, true};
+    };
+    switch (request) {
+    case Request::Read:
+        backend.read(done);
+        break;
+    case Request::Write:
+        backend.write(value, done);
+        break;
+    case Request::Remove:
+        backend.remove(done);
+        break;
+    }
+    if (!QTest::qWaitFor([&answer] { return answer.arrived; }, 60'000))
+        qWarning("the credential store did not answer");
+    return answer;
+}
+
+// Starts a load and waits for the key.
+QString load(CredentialStore &store, Preferences &prefs)
+{
+    QSignalSpy loaded(&store, &CredentialStore::apiKeyLoaded);
+    store.loadApiKey(prefs);
+    if (!loaded.wait(60'000))
+        return QStringLiteral("<nothing loaded>");
+    return loaded.first().first().toString();
+}
 
 // Every file under dir whose bytes contain text.
 QStringList filesContaining(const QString &dir, const QString &text)
@@ -171,14 +214,14 @@ void TestKeychainIntegration::roundTrip()
         return;
 
     auto backend = makeKeychainCredentialBackend();
-    QString value;
-    QCOMPARE(backend->read(value), Outcome::NotFound);
+    QCOMPARE(ask(*backend, Request::Read).outcome, Outcome::NotFound);
     // Deleting what is not there is no failure (Secret Service reports it as done).
-    QVERIFY(backend->remove() != Outcome::Unavailable);
+    QVERIFY(ask(*backend, Request::Remove).outcome != Outcome::Unavailable);
 
-    QCOMPARE(backend->write(kKey), Outcome::Ok);
-    QCOMPARE(backend->read(value), Outcome::Ok);
-    QVERIFY(value == kKey);
+    QCOMPARE(ask(*backend, Request::Write, kKey).outcome, Outcome::Ok);
+    Answer read = ask(*backend, Request::Read);
+    QCOMPARE(read.outcome, Outcome::Ok);
+    QVERIFY(read.value == kKey);
 
     // It is really in the keyring, under the application's id.
     QProcess lookup;
@@ -189,38 +232,45 @@ void TestKeychainIntegration::roundTrip()
     }
 
     // Storing replaces the item.
-    QCOMPARE(backend->write(kOtherKey), Outcome::Ok);
-    QCOMPARE(backend->read(value), Outcome::Ok);
-    QVERIFY(value == kOtherKey);
+    QCOMPARE(ask(*backend, Request::Write, kOtherKey).outcome, Outcome::Ok);
+    read = ask(*backend, Request::Read);
+    QCOMPARE(read.outcome, Outcome::Ok);
+    QVERIFY(read.value == kOtherKey);
 
-    QCOMPARE(backend->remove(), Outcome::Ok);
-    QCOMPARE(backend->read(value), Outcome::NotFound);
+    QCOMPARE(ask(*backend, Request::Remove).outcome, Outcome::Ok);
+    QCOMPARE(ask(*backend, Request::Read).outcome, Outcome::NotFound);
 }
 
-// Callers off the main thread (no event loop of their own) get the same answers.
+// Requests made on another thread (with no event loop of its own) are answered on the thread
+// the backend belongs to.
 void TestKeychainIntegration::fromWorkerThread()
 {
     if (runInChild(true))
         return;
 
     auto backend = makeKeychainCredentialBackend();
-    Outcome wrote = Outcome::Unavailable, read = Outcome::Unavailable,
-            removed = Outcome::Unavailable;
-    QString value;
+    QList<Answer> answers;
+    QList<QThread *> answeredOn;
+    const auto record = [&](Outcome outcome, const QString &value) {
+        answers.append({outcome, value, true});
+        answeredOn.append(QThread::currentThread());
+    };
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        wrote = backend->write(kKey);
-        read = backend->read(value);
-        removed = backend->remove();
+        backend->write(kKey, record);
+        backend->read(record);
+        backend->remove(record);
     }));
     worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60'000);
-    QCOMPARE(wrote, Outcome::Ok);
-    QCOMPARE(read, Outcome::Ok);
-    QVERIFY(value == kKey);
-    QCOMPARE(removed, Outcome::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished() && answers.size() == 3, 60'000);
+    QCOMPARE(answers[0].outcome, Outcome::Ok);
+    QCOMPARE(answers[1].outcome, Outcome::Ok);
+    QVERIFY(answers[1].value == kKey);
+    QCOMPARE(answers[2].outcome, Outcome::Ok);
+    for (QThread *thread : answeredOn)
+        QCOMPARE(thread, QThread::currentThread());
 
     // And the main thread afterwards still works with the same store.
-    QCOMPARE(backend->read(value), Outcome::NotFound);
+    QCOMPARE(ask(*backend, Request::Read).outcome, Outcome::NotFound);
 }
 
 // The whole start-up path: a key left under "bridgeUser" moves into the real store.
@@ -234,22 +284,32 @@ void TestKeychainIntegration::apiKeyMigratesIntoTheStore()
     prefs.setString("bridgeUser", kKey);
 
     QStringList notices;
+    const auto noted = [&](const QString &text) { notices << text; };
     {
         CredentialStore store(makeKeychainCredentialBackend());
-        store.setNoticeHandler([&](const QString &text) { notices << text; });
-        QVERIFY(store.loadApiKey(prefs) == kKey);
+        store.setNoticeHandler(noted);
+        QVERIFY(load(store, prefs) == kKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.hasPendingRequests(), 60'000);
         QVERIFY(store.isPersistent());
     }
     QVERIFY(!prefs.contains("bridgeUser"));
     QVERIFY(!Preferences(prefs.filePath()).contains("bridgeUser"));
 
     CredentialStore nextStart(makeKeychainCredentialBackend());
-    nextStart.setNoticeHandler([&](const QString &text) { notices << text; });
-    QVERIFY(nextStart.loadApiKey(prefs) == kKey);
+    nextStart.setNoticeHandler(noted);
+    QVERIFY(load(nextStart, prefs) == kKey);
     nextStart.storeApiKey(kOtherKey);
-    QVERIFY(CredentialStore(makeKeychainCredentialBackend()).loadApiKey(prefs) == kOtherKey);
+    QTRY_VERIFY_WITH_TIMEOUT(!nextStart.hasPendingRequests(), 60'000);
+    {
+        CredentialStore again(makeKeychainCredentialBackend());
+        QVERIFY(load(again, prefs) == kOtherKey);
+    }
     nextStart.deleteApiKey();
-    QVERIFY(CredentialStore(makeKeychainCredentialBackend()).loadApiKey(prefs).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!nextStart.hasPendingRequests(), 60'000);
+    {
+        CredentialStore again(makeKeychainCredentialBackend());
+        QVERIFY(load(again, prefs).isEmpty());
+    }
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
@@ -261,18 +321,17 @@ void TestKeychainIntegration::unreachableStoreIsUnavailable()
         return;
 
     auto backend = makeKeychainCredentialBackend();
-    QString value;
-    QCOMPARE(backend->read(value), Outcome::Unavailable);
-    QCOMPARE(backend->write(kKey), Outcome::Unavailable);
+    QCOMPARE(ask(*backend, Request::Read).outcome, Outcome::Unavailable);
+    QCOMPARE(ask(*backend, Request::Write, kKey).outcome, Outcome::Unavailable);
 
     QTemporaryDir dir;
     Preferences prefs(dir.filePath("preferences.json"));
     CredentialStore store(makeKeychainCredentialBackend());
     int notices = 0;
     store.setNoticeHandler([&](const QString &) { ++notices; });
-    QVERIFY(store.loadApiKey(prefs).isEmpty());
+    QVERIFY(load(store, prefs).isEmpty());
     store.storeApiKey(kKey);
-    QVERIFY(store.loadApiKey(prefs) == kKey);
+    QVERIFY(load(store, prefs) == kKey);
     QCOMPARE(notices, 1);
     QVERIFY(!store.isPersistent());
 }
