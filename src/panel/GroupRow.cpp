@@ -97,6 +97,9 @@ GroupRow::GroupRow(AppSettings *settings, const HueGroup &group, QWidget *parent
     m_name
         = new PanelText(group.name.toUpper(), Theme::font(10), PanelText::Tone::primary, 0.8, this);
     m_name->setObjectName(QStringLiteral("nameLabel"));
+    // A name takes at most two lines and says with an ellipsis that it goes on: rows stay
+    // rows, however long a name the bridge hands over.
+    m_name->setMaximumLines(2);
     layout->addWidget(m_name);
 
     auto *controlLine = new QHBoxLayout;

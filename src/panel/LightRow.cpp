@@ -28,6 +28,9 @@ LightRow::LightRow(AppSettings *settings, const HueLight &light, QWidget *parent
     m_name
         = new PanelText(light.name.toUpper(), Theme::font(10), PanelText::Tone::primary, 0.8, this);
     m_name->setObjectName(QStringLiteral("nameLabel"));
+    // A name takes at most two lines and says with an ellipsis that it goes on: rows stay
+    // rows, however long a name the bridge hands over.
+    m_name->setMaximumLines(2);
     layout->addWidget(m_name);
 
     auto *controlLine = new QHBoxLayout;

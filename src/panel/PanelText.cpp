@@ -87,8 +87,15 @@ QList<PanelText::Line> PanelText::layoutLines(int width) const
     QList<Line> lines;
     const QFontMetricsF metrics(m_font);
     const double available = qMax(1, width);
+    // With a line limit only one line past it is laid out: enough to know that text is cut,
+    // however long the text (a name of thousands of characters stays cheap).
+    const qsizetype enough = m_maximumLines > 0 ? m_maximumLines + 1 : -1;
+    qsizetype cutAt = -1; // where in m_text the last kept line starts, when cut
+    qsizetype paragraphStart = 0;
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
+        if (lines.size() == enough)
+            break;
         QTextLayout layout(paragraph, m_font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -97,25 +104,41 @@ QList<PanelText::Line> PanelText::layoutLines(int width) const
         bool any = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(available);
+            if (lines.size() == m_maximumLines - 1)
+                cutAt = paragraphStart + line.textStart();
             const QString text = paragraph.mid(line.textStart(), line.textLength()).trimmed();
             lines.append({text, metrics.horizontalAdvance(text)});
             any = true;
+            if (lines.size() == enough)
+                break;
         }
         layout.endLayout();
-        if (!any)
+        if (!any) {
+            if (lines.size() == m_maximumLines - 1)
+                cutAt = paragraphStart;
             lines.append({QString(), 0});
+        }
+        paragraphStart += paragraph.size() + 1;
     }
     if (m_maximumLines > 0 && lines.size() > m_maximumLines) {
-        // Keep the limit and show that text was cut.
+        // Keep the limit and show that text was cut: the last line runs on into the rest of
+        // the text (a few lines' worth is plenty to fill it) and ends with an ellipsis.
         Line &last = lines[m_maximumLines - 1];
-        QString rest;
-        for (qsizetype i = m_maximumLines - 1; i < lines.size(); ++i)
-            rest += (rest.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i].text;
-        last.text = metrics.elidedText(rest, Qt::ElideRight, available);
+        QString rest = m_text.mid(cutAt, 1000);
+        rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        last.text = metrics.elidedText(rest.trimmed(), Qt::ElideRight, available);
         last.width = metrics.horizontalAdvance(last.text);
         lines.resize(m_maximumLines);
     }
     return lines;
+}
+
+QStringList PanelText::visibleLines() const
+{
+    QStringList out;
+    for (const Line &line : layoutLines(contentsRect().width()))
+        out << line.text;
+    return out;
 }
 
 int PanelText::heightForWidth(int width) const

@@ -28,6 +28,8 @@ public:
     void setAlignment(Qt::Alignment alignment);
     void setMaximumLines(int lines); // 0: no limit
     QColor color() const;
+    // The lines as drawn at the current width, the line limit applied.
+    QStringList visibleLines() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kSidePadding = 8;
+} // namespace
+
 SceneButton::SceneButton(const QString &sceneName, double opacity, QWidget *parent)
     : QWidget(parent)
     , m_opacity(opacity)
@@ -16,7 +20,9 @@ SceneButton::SceneButton(const QString &sceneName, double opacity, QWidget *pare
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 10, 0, 10);
+    // 10 above and below the text, and room at the sides so that a wrapping name does not
+    // touch the tile's edges.
+    layout->setContentsMargins(kSidePadding, 10, kSidePadding, 10);
     m_text = new PanelText(sceneName, Theme::font(12), PanelText::Tone::standard, 1.0, this);
     m_text->setObjectName(QStringLiteral("sceneName"));
     m_text->setAlignment(Qt::AlignHCenter);

@@ -3,6 +3,7 @@
 #include "ListGroupScenes.h"
 #include "Theme.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 namespace {
 constexpr int kMaximumHeight = 300;
 constexpr int kWidth = 190;
+constexpr int kGap = 2; // between the button and the popover
 } // namespace
 
 ScenesPopover::ScenesPopover(AppSettings *settings, const QString &groupId, QWidget *parent)
@@ -36,21 +38,44 @@ void ScenesPopover::popup(QWidget *anchor)
 
 void ScenesPopover::place()
 {
-    const int height = qBound(12, m_list->contentHeight() + 2, kMaximumHeight);
-    resize(kWidth + 2, height);
-    if (!m_anchor)
+    const int wanted = qBound(12, m_list->contentHeight() + 2, kMaximumHeight);
+    if (!m_anchor) {
+        resize(kWidth + 2, wanted);
         return;
-    const QPoint below = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height()));
-    QPoint topLeft(below.x() - width() / 2, below.y() + 2);
-    if (const QScreen *screen = m_anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (topLeft.y() + height > area.bottom()) {
-            const int above = m_anchor->mapToGlobal(QPoint(0, 0)).y() - 2 - height;
-            if (above >= area.top())
-                topLeft.setY(above);
-        }
-        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - width())));
     }
+    const QPoint anchorTop = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, 0));
+    const int anchorBottom = anchorTop.y() + m_anchor->height();
+    const QScreen *screen = QGuiApplication::screenAt(anchorTop);
+    if (!screen)
+        screen = m_anchor->screen();
+    if (!screen) {
+        resize(kWidth + 2, wanted);
+        move(anchorTop.x() - width() / 2, anchorBottom + kGap);
+        return;
+    }
+    // Within the screen the popover opens on: below the button, or above it when only there
+    // is room; where neither side has room for all of it, on the roomier side and shorter
+    // (the list scrolls).
+    const QRect area = screen->availableGeometry();
+    const int roomBelow = area.bottom() + 1 - (anchorBottom + kGap);
+    const int roomAbove = anchorTop.y() - kGap - area.top();
+    int height = wanted;
+    bool below = true;
+    if (wanted > roomBelow) {
+        if (wanted <= roomAbove)
+            below = false;
+        else {
+            below = roomBelow >= roomAbove;
+            height = qMax(below ? roomBelow : roomAbove, 12);
+        }
+    }
+    height = qMin(height, area.height());
+    const int w = qMin(kWidth + 2, area.width());
+    resize(w, height);
+    QPoint topLeft(
+        anchorTop.x() - w / 2, below ? anchorBottom + kGap : anchorTop.y() - kGap - height);
+    topLeft.setX(qBound(area.left(), topLeft.x(), area.right() + 1 - w));
+    topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() + 1 - height));
     move(topLeft);
 }
 

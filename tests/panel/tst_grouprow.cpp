@@ -4,6 +4,7 @@
 #include "ListGroups.h"
 #include "OnOffButton.h"
 #include "PanelTestEnv.h"
+#include "PanelText.h"
 #include "TemperatureStrip.h"
 
 #include <QSignalBlocker>
@@ -54,6 +55,35 @@ private slots:
     {
         list.reset();
         env.reset();
+    }
+
+    // A room's name, however long, takes at most two lines ending with an ellipsis.
+    void longNamesEndWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("10,000 characters of words")
+            << QString("Very long room name ").repeated(500);
+        QTest::newRow("one word of 10,000 characters") << QString(10000, QChar('w'));
+    }
+    void longNamesEndWithAnEllipsis()
+    {
+        QFETCH(QString, name);
+        env->settings().setGroups(
+            {group("1", "Room", {"2", "3"}, name), group("2", "Zone", {"1", "2"})});
+        env->settle();
+        auto *label = control<PanelText>("1", "nameLabel");
+        auto *shortLabel = control<PanelText>("2", "nameLabel");
+        QVERIFY(label && shortLabel);
+        QTRY_VERIFY(label->width() > 150);
+        const int lineHeight = shortLabel->height();
+        QVERIFY(lineHeight > 5);
+        const QStringList lines = label->visibleLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        QVERIFY2(
+            label->height() <= 2 * lineHeight + 1, qPrintable(QString::number(label->height())));
+        QVERIFY(row("1")->height() <= row("2")->height() + lineHeight + 1);
+        QVERIFY(row("1")->width() <= list->width());
     }
 
     void ambientOnly_data()

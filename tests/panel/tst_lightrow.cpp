@@ -4,12 +4,27 @@
 #include "ListLights.h"
 #include "OnOffButton.h"
 #include "PanelTestEnv.h"
+#include "PanelText.h"
 #include "TemperatureStrip.h"
 
+#include <QDir>
 #include <QSignalBlocker>
 #include <QTest>
 
 using namespace PanelTest;
+
+namespace {
+
+// Writes a picture of widget under the build tree for a person to look at.
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString file = dir + "/" + name + ".png";
+    QVERIFY2(widget->grab().save(file), qPrintable(file));
+}
+
+} // namespace
 
 class TestLightRow : public QObject
 {
@@ -191,6 +206,43 @@ private slots:
         env->settle();
         QVERIFY(env->queue().isEmpty());
         QCOMPARE(env->settings().lights(), QList<HueLight> {light("2")});
+    }
+
+    // However long a name, it takes at most two lines of its row, the second ending with an
+    // ellipsis; the row keeps the list's width.
+    void longNamesEndWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("10,000 characters of words")
+            << QString("Very long lamp name ").repeated(500) << true;
+        QTest::newRow("one word of 10,000 characters") << QString(10000, QChar('w')) << true;
+        QTest::newRow("a short name") << QString("Desk") << false;
+    }
+    void longNamesEndWithAnEllipsis()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        QCOMPARE(name.size() == 10000, cut);
+        env->settings().setLights({light("1", name), light("2")});
+        env->settle();
+        auto *label = control<PanelText>("1", "nameLabel");
+        auto *shortLabel = control<PanelText>("2", "nameLabel");
+        QVERIFY(label && shortLabel);
+        QTRY_VERIFY(label->width() > 150);
+        const int lineHeight = shortLabel->height();
+        QVERIFY(lineHeight > 5);
+
+        const QStringList lines = label->visibleLines();
+        QCOMPARE(lines.size(), cut ? 2 : 1);
+        QCOMPARE(lines.last().endsWith(QChar(0x2026)), cut);
+        QCOMPARE(label->text(), name.toUpper());
+        QVERIFY2(label->height() <= lines.size() * lineHeight + 1,
+            qPrintable(QString::number(label->height())));
+        QVERIFY(row("1")->height() <= row("2")->height() + lineHeight + 1);
+        QVERIFY(row("1")->width() <= list->width());
+        if (name.startsWith("Very"))
+            saveScreenshot(list.get(), "lightrow-long-name");
     }
 
     void controlsFollowTheFlags_data()
