@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Divider.h"
+#include "GlobalShortcuts.h"
 #include "GroupActionPicker.h"
 #include "HotKeys.h"
 #include "Panes.h"
@@ -12,6 +13,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +28,15 @@ constexpr int kLabelGap = 8;
 constexpr int kSideMargin = 30;
 constexpr int kTopBottomMargin = 20;
 constexpr int kRowSpacing = 8;
+
+// A wrapping label as wide as width and as tall as its text needs there. The settings window
+// takes its panes' size hints, which do not ask a wrapping text for its height at the width
+// it gets.
+void fitWrappingLabel(QLabel *label, int width)
+{
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+}
 
 ShortcutRecorder *recorder(GlobalShortcuts *shortcuts, const QString &name)
 {
@@ -87,6 +98,25 @@ void HotkeyBlock::addRow(QWidget *label, QWidget *content)
     const int row = m_rows++;
     m_grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_grid->addWidget(content, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    if (auto *recorder = qobject_cast<ShortcutRecorder *>(content))
+        addRefusal(recorder);
+}
+
+void HotkeyBlock::addRefusal(ShortcutRecorder *recorder)
+{
+    auto *message = new QLabel(this);
+    message->setObjectName(QStringLiteral("recorderMessage_") + recorder->shortcutName());
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message->hide();
+    // A hidden row takes no room: the rows close up while there is nothing to say.
+    m_grid->addWidget(message, m_rows++, 1, 1, 2);
+    connect(recorder, &ShortcutRecorder::refusalChanged, message, [message](const QString &text) {
+        message->setText(text);
+        fitWrappingLabel(message, kRecorderWidth);
+        message->setVisible(!text.isEmpty());
+    });
 }
 
 HotkeysEverythingView::HotkeysEverythingView(GlobalShortcuts *shortcuts, QWidget *parent)
@@ -152,13 +182,70 @@ GroupActionPicker *HotkeysIndividualView::picker(int slot) const
 
 HotkeyView::HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent)
     : QWidget(parent)
+    , m_notice(new QLabel(this))
 {
     setObjectName(QStringLiteral("hotkeyView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_notice->setObjectName(QStringLiteral("hotkeysUnavailableNotice"));
+    m_notice->setText(tr("Global hotkeys are not available in this session (they need X11)."));
+    m_notice->setWordWrap(true);
+    // Over the rows of recorders, label column and recorders together.
+    fitWrappingLabel(m_notice, kLabelWidth + kLabelGap + kRecorderWidth);
+    m_noticeHolder = SettingsContainer::padded(
+        m_notice, QMargins(kSideMargin, kTopBottomMargin, kSideMargin, 0));
+    m_noticeHolder->setParent(this);
+    layout->addWidget(m_noticeHolder);
     layout->addWidget(new HotkeysEverythingView(shortcuts, this));
     layout->addWidget(new HotkeysIndividualView(settings, shortcuts, this));
+
+    m_recorders = findChildren<ShortcutRecorder *>();
+    const QPointer<GlobalShortcuts> registry(shortcuts);
+    for (ShortcutRecorder *recorder : std::as_const(m_recorders)) {
+        recorder->setHolderLookup(
+            [this, registry, self = recorder->shortcutName()](const QKeySequence &keys) -> QString {
+                if (!registry || keys.isEmpty())
+                    return {};
+                for (const ShortcutRecorder *other : std::as_const(m_recorders)) {
+                    const QString name = other->shortcutName();
+                    if (name == self)
+                        continue;
+                    const QKeySequence bound = registry->shortcut(name);
+                    if (!bound.isEmpty() && bound[0] == keys[0])
+                        return title(name);
+                }
+                return {};
+            });
+    }
+    setShortcutsAvailable(shortcuts && shortcuts->isAvailable());
+}
+
+void HotkeyView::setShortcutsAvailable(bool available)
+{
+    m_available = available;
+    m_noticeHolder->setVisible(!available);
+    for (ShortcutRecorder *recorder : std::as_const(m_recorders))
+        recorder->setEnabled(available);
+}
+
+QString HotkeyView::title(const QString &name)
+{
+    if (name == HotKeyNames::actionAllLightsOff)
+        return tr("All lights off");
+    if (name == HotKeyNames::actionAllLightsOn)
+        return tr("All lights on");
+    if (name == HotKeyNames::actionAllLightsDarker)
+        return tr("All lights darker");
+    if (name == HotKeyNames::actionAllLightsBrighter)
+        return tr("All lights brighter");
+    const QStringList customSlots {HotKeyNames::actionCustomGroup1, HotKeyNames::actionCustomGroup2,
+        HotKeyNames::actionCustomGroup3, HotKeyNames::actionCustomGroup4,
+        HotKeyNames::actionCustomGroup5};
+    const qsizetype slot = customSlots.indexOf(name);
+    if (slot >= 0)
+        return tr("Individual group %1").arg(slot + 1);
+    return name;
 }
 
 QWidget *makeHotkeysPane(AppSettings *settings, GlobalShortcuts *shortcuts)

@@ -11,12 +11,28 @@ class SegmentedPicker;
 class ShortcutRecorder;
 
 // The Hotkeys pane's content: the hotkeys for all rooms and zones, then the five custom slots
-// with the group action each one runs, and the brightness step.
+// with the group action each one runs, and the brightness step. A combination that one of its
+// names holds is refused to the others. Where global shortcuts cannot work in this session,
+// a notice above the recorders says so and the recorders take nothing.
 class HotkeyView final : public QWidget
 {
     Q_OBJECT
 public:
     HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent = nullptr);
+
+    // Whether the registry can grab keys here; the pane starts with its answer (none without
+    // a registry).
+    void setShortcutsAvailable(bool available);
+    bool shortcutsAvailable() const { return m_available; }
+
+    // The name of a hotkey as the user knows it ("All lights on", "Individual group 2").
+    static QString title(const QString &name);
+
+private:
+    QLabel *m_notice;
+    QWidget *m_noticeHolder = nullptr;
+    QList<ShortcutRecorder *> m_recorders;
+    bool m_available = false;
 };
 
 // A block of hotkey rows: a label column (text or a control) and a column of recorders, with
@@ -34,6 +50,8 @@ protected:
     // A plain label, at least 175 wide, against the content.
     QLabel *addRow(const QString &label, QWidget *content);
     void addRow(QWidget *label, QWidget *content);
+    // Below the recorder of the row just added: why a combination was refused, while it was.
+    void addRefusal(ShortcutRecorder *recorder);
 
 private:
     QGridLayout *m_grid;

@@ -13,9 +13,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -71,6 +74,52 @@ void pick(QComboBox *box, const QString &title)
 Preferences &prefs()
 {
     return Preferences::standard();
+}
+
+// Shown (not hidden by its own flag or an ancestor's) within its window.
+bool isShownIn(const QWidget *w)
+{
+    return w && w->isVisibleTo(w->window());
+}
+
+QStringList paneNames()
+{
+    return {HotKeyNames::actionAllLightsOff, HotKeyNames::actionAllLightsOn,
+        HotKeyNames::actionAllLightsDarker, HotKeyNames::actionAllLightsBrighter,
+        HotKeyNames::actionCustomGroup1, HotKeyNames::actionCustomGroup2,
+        HotKeyNames::actionCustomGroup3, HotKeyNames::actionCustomGroup4,
+        HotKeyNames::actionCustomGroup5};
+}
+
+// A window of three fields in focus order: a line edit, the recorder, a line edit.
+struct FocusChain
+{
+    QWidget window;
+    QLineEdit *before;
+    ShortcutRecorder *recorder;
+    QLineEdit *after;
+
+    FocusChain(GlobalShortcuts *shortcuts, const QString &name)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        recorder = new ShortcutRecorder(shortcuts, name, &window);
+        after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(recorder);
+        layout->addWidget(after);
+    }
+};
+
+// Writes a picture of widget under the build tree for a person to look at.
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString file = dir + "/" + name + ".png";
+    QVERIFY2(widget->grab().save(file), qPrintable(file));
 }
 
 } // namespace
@@ -375,6 +424,204 @@ private slots:
         QVERIFY(shortcuts.grabsSuspended());
     }
 
+    // Tab and Backtab pass through a recorder without recording, and leave one that records
+    // without binding Tab.
+    void tabPassesThrough()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+N"));
+        FocusChain chain(&shortcuts, "allLightsOn");
+        chain.window.show();
+        QApplication::setActiveWindow(&chain.window);
+        QVERIFY(QTest::qWaitForWindowActive(&chain.window));
+        chain.before->setFocus();
+
+        QTest::keyClick(chain.before, Qt::Key_Tab);
+        QVERIFY(chain.recorder->hasFocus());
+        QVERIFY(!chain.recorder->isRecording());
+        QVERIFY(!shortcuts.grabsSuspended());
+        QTest::keyClick(chain.recorder, Qt::Key_Tab);
+        QVERIFY(chain.after->hasFocus());
+        QTest::keyClick(chain.after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(chain.recorder->hasFocus());
+        QVERIFY(!chain.recorder->isRecording());
+        QTest::keyClick(chain.recorder, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(chain.before->hasFocus());
+        QCOMPARE(prefs().string("shortcut_allLightsOn"), QString("Ctrl+Alt+N"));
+    }
+
+    // A click, Space, Return or Enter starts recording; Tab then moves on and binds nothing.
+    void startsRecording_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a click
+        QTest::newRow("click") << 0;
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void startsRecording()
+    {
+        QFETCH(int, key);
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+N"));
+        FocusChain chain(&shortcuts, "allLightsOn");
+        chain.window.show();
+        QApplication::setActiveWindow(&chain.window);
+        QVERIFY(QTest::qWaitForWindowActive(&chain.window));
+        chain.before->setFocus();
+        QTest::keyClick(chain.before, Qt::Key_Tab);
+        QVERIFY(!chain.recorder->isRecording());
+
+        if (key)
+            QTest::keyClick(chain.recorder, Qt::Key(key));
+        else
+            QTest::mouseClick(chain.recorder->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(chain.recorder->isRecording());
+        QVERIFY(shortcuts.grabsSuspended());
+
+        QTest::keyClick(chain.recorder, Qt::Key_Tab);
+        QVERIFY(chain.after->hasFocus());
+        QVERIFY(!chain.recorder->isRecording());
+        QVERIFY(!shortcuts.grabsSuspended());
+        QCOMPARE(prefs().string("shortcut_allLightsOn"), QString("Ctrl+Alt+N"));
+        QCOMPARE(chain.recorder->keySequence(), QKeySequence("Ctrl+Alt+N"));
+    }
+
+    // A combination that another name of the pane holds is refused beside the recorder: both
+    // names keep what they had. A free one, or the name's own, is bound.
+    void conflictRefused_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("holderKeys");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<int>("combined"); // key | modifiers
+        QTest::addColumn<QString>("message"); // empty: bound
+        QTest::newRow("held by All lights on")
+            << "allLightsOn"
+            << "Ctrl+Alt+L"
+            << "allLightsOff"
+            << int(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_L).toCombined())
+            << QString("Ctrl+Alt+L is already used by \u201CAll lights on\u201D.");
+        QTest::newRow("held by a custom slot")
+            << "actionCustomGroup3"
+            << "F7"
+            << "allLightsDarker" << int(QKeyCombination(Qt::Key_F7).toCombined())
+            << QString("F7 is already used by \u201CIndividual group 3\u201D.");
+        QTest::newRow("a custom slot against All lights brighter")
+            << "allLightsBrighter"
+            << "Ctrl+Shift+F9"
+            << "actionCustomGroup1"
+            << int(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F9)
+                       .toCombined())
+            << QString("Ctrl+Shift+F9 is already used by \u201CAll lights brighter\u201D.");
+        QTest::newRow("the name's own combination again")
+            << "allLightsOff"
+            << "Ctrl+Alt+L"
+            << "allLightsOff"
+            << int(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_L).toCombined())
+            << QString();
+        QTest::newRow("a free combination")
+            << "allLightsOn"
+            << "Ctrl+Alt+L"
+            << "allLightsOff"
+            << int(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K).toCombined())
+            << QString();
+    }
+    void conflictRefused()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, holderKeys);
+        QFETCH(QString, recorded);
+        QFETCH(int, combined);
+        const QKeyCombination keys = QKeyCombination::fromCombined(combined);
+        QFETCH(QString, message);
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut(recorded, QKeySequence("Ctrl+Alt+O"));
+        shortcuts.setShortcut(holder, QKeySequence(holderKeys));
+        const QString before = shortcuts.shortcut(recorded).toString(QKeySequence::PortableText);
+        CoreTestEnv env;
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), &shortcuts));
+        pane->findChild<HotkeyView *>()->setShortcutsAvailable(true);
+        pane->show();
+        QApplication::setActiveWindow(pane.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        auto *recorder = find<ShortcutRecorder>(pane.get(), "recorder_" + recorded);
+        auto *label = find<QLabel>(pane.get(), "recorderMessage_" + recorded);
+        QVERIFY(recorder && label);
+        QVERIFY(!isShownIn(label));
+
+        QTest::mouseClick(recorder->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(recorder->isRecording());
+        QTest::keyClick(recorder, keys.key(), keys.keyboardModifiers());
+        QVERIFY(!recorder->isRecording());
+        QVERIFY(!shortcuts.grabsSuspended());
+        QCOMPARE(prefs().string("shortcut_" + holder),
+            QKeySequence(holderKeys).toString(QKeySequence::PortableText));
+        if (message.isEmpty()) {
+            QCOMPARE(shortcuts.shortcut(recorded), QKeySequence(keys));
+            QVERIFY(!isShownIn(label));
+            return;
+        }
+        QCOMPARE(prefs().string("shortcut_" + recorded), before);
+        QCOMPARE(recorder->keySequence(), QKeySequence(before));
+        QVERIFY(isShownIn(label));
+        QCOMPARE(label->text(), message);
+        // Beside the recorder: just below it, not somewhere else in the pane.
+        const QRect r(recorder->mapTo(pane.get(), QPoint(0, 0)), recorder->size());
+        const QRect m(label->mapTo(pane.get(), QPoint(0, 0)), label->size());
+        QVERIFY2(m.top() >= r.bottom() && m.top() - r.bottom() < 12 && m.left() == r.left(),
+            qPrintable(QString("recorder %1,%2 message %3,%4")
+                           .arg(r.left())
+                           .arg(r.bottom())
+                           .arg(m.left())
+                           .arg(m.top())));
+        if (holder == "allLightsOn")
+            saveScreenshot(pane.get(), "hotkeys-conflict");
+
+        // The next free combination is bound and the message goes.
+        QTest::mouseClick(recorder->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(prefs().string("shortcut_" + recorded), QString("Ctrl+Alt+J"));
+        QVERIFY(!isShownIn(label));
+    }
+
+    // Without global shortcuts in this session (here: no X11 display) the pane says so above
+    // the recorders, which take nothing.
+    void unavailableSession()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        QVERIFY(!shortcuts.isAvailable());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+N"));
+        CoreTestEnv env;
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), &shortcuts));
+        pane->show();
+        QApplication::setActiveWindow(pane.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        auto *notice = find<QLabel>(pane.get(), "hotkeysUnavailableNotice");
+        QVERIFY(isShownIn(notice));
+        QCOMPARE(notice->text(),
+            QString("Global hotkeys are not available in this session (they need X11)."));
+        const QList<ShortcutRecorder *> recorders = pane->findChildren<ShortcutRecorder *>();
+        QCOMPARE(recorders.size(), paneNames().size());
+        for (ShortcutRecorder *r : recorders) {
+            QVERIFY2(!r->isEnabled(), qPrintable(r->shortcutName()));
+            QVERIFY(notice->mapTo(pane.get(), QPoint(0, notice->height())).y()
+                <= r->mapTo(pane.get(), QPoint(0, 0)).y());
+        }
+        saveScreenshot(pane.get(), "hotkeys-unavailable");
+        auto *on = find<ShortcutRecorder>(pane.get(), "recorder_allLightsOn");
+        QTest::mouseClick(on->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::keyClick(on, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!on->isRecording());
+        QCOMPARE(prefs().string("shortcut_allLightsOn"), QString("Ctrl+Alt+N"));
+
+        // Where they work, no notice and the recorders take combinations.
+        pane->findChild<HotkeyView *>()->setShortcutsAvailable(true);
+        QVERIFY(!isShownIn(notice));
+        for (ShortcutRecorder *r : recorders)
+            QVERIFY(r->isEnabled());
+    }
+
     // Two recorders in turn, and a recorder destroyed while recording, leave no suspension.
     void suspensionsBalance()
     {
@@ -386,8 +633,8 @@ private slots:
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        a->setFocus(Qt::MouseFocusReason);
-        b->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(a->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::mouseClick(b->findChild<QLineEdit *>(), Qt::LeftButton);
         QVERIFY(b->isRecording() && !a->isRecording());
         QVERIFY(shortcuts.grabsSuspended());
         delete b;

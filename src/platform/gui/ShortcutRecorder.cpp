@@ -126,13 +126,23 @@ bool ShortcutRecorder::event(QEvent *event)
             return true;
         }
         break;
-    case QEvent::KeyPress:
-        // Tab and Backtab too: they are recordable keys, not focus moves, while recording.
+    case QEvent::KeyPress: {
+        // Tab and Backtab move the focus on, also while recording (which that ends); every
+        // other key is the recorder's.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            stopRecording();
+            const bool back
+                = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return true;
+        }
         if (m_recording) {
-            keyPressEvent(static_cast<QKeyEvent *>(event));
+            keyPressEvent(key);
             return true;
         }
         break;
+    }
     default:
         break;
     }
@@ -148,8 +158,8 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
             startRecording();
         return;
     }
-    int key = event->key();
-    Qt::KeyboardModifiers mods = event->modifiers() & kRecordedModifiers;
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & kRecordedModifiers;
     if (isModifierKey(key)) {
         showPrompt(heldModifiersText(mods));
         return;
@@ -166,10 +176,6 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
         clearFocus();
         return;
     }
-    if (key == Qt::Key_Backtab) {
-        key = Qt::Key_Tab;
-        mods |= Qt::ShiftModifier;
-    }
     const QKeyCombination combination(mods, Qt::Key(key));
     if (!isAcceptable(combination)) {
         showPrompt(QString());
@@ -177,7 +183,16 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
             m_field->setPlaceholderText(tr("Add Ctrl, Alt or Super"));
         return;
     }
-    bind(QKeySequence(combination));
+    const QKeySequence keys(combination);
+    // Two names on one combination: only one of them would ever run. The other keeps it.
+    const QString holder = m_holderOf ? m_holderOf(keys) : QString();
+    if (!holder.isEmpty()) {
+        stopRecording();
+        setRefusal(tr("%1 is already used by \u201C%2\u201D.")
+                       .arg(keys.toString(QKeySequence::NativeText), holder));
+        return;
+    }
+    bind(keys);
     stopRecording();
     clearFocus();
 }
@@ -192,18 +207,11 @@ void ShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
 void ShortcutRecorder::focusInEvent(QFocusEvent *event)
 {
     QKeySequenceEdit::focusInEvent(event);
-    // Only when the user came here (a click, Tab): focus handed over by a window or a pane
-    // switch must not start recording and take the hotkeys away unnoticed.
-    switch (event->reason()) {
-    case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
+    // Only a click records on arrival. Focus that comes by Tab (the user passes through),
+    // from a window or a pane switch must not take the hotkeys away unnoticed; Space or
+    // Return start recording from there.
+    if (event->reason() == Qt::MouseFocusReason)
         startRecording();
-        break;
-    default:
-        break;
-    }
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
@@ -213,10 +221,24 @@ void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
     stopRecording();
 }
 
+void ShortcutRecorder::setHolderLookup(std::function<QString(const QKeySequence &)> holderOf)
+{
+    m_holderOf = std::move(holderOf);
+}
+
+void ShortcutRecorder::setRefusal(const QString &refusal)
+{
+    if (refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    emit refusalChanged(m_refusal);
+}
+
 void ShortcutRecorder::startRecording()
 {
-    if (m_recording)
+    if (m_recording || !isEnabled())
         return;
+    setRefusal(QString());
     m_recording = true;
     if (m_shortcuts)
         m_shortcuts->suspendGrabs();
@@ -235,6 +257,7 @@ void ShortcutRecorder::stopRecording()
 
 void ShortcutRecorder::bind(const QKeySequence &keys)
 {
+    setRefusal(QString());
     if (m_shortcuts)
         m_shortcuts->setShortcut(m_name, keys);
     showBinding();
