@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -133,10 +134,24 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, QWidget *parent)
     m_manualConnect->setObjectName(QStringLiteral("manualConnectButton"));
     m_detect = new QPushButton(tr("Detect"));
     m_detect->setObjectName(QStringLiteral("detectButton"));
+    // A search may take ten seconds and more: the pane shows that it runs and what it found.
+    m_detectBusy = new QProgressBar;
+    m_detectBusy->setObjectName(QStringLiteral("detectBusy"));
+    m_detectBusy->setRange(0, 0);
+    m_detectBusy->setTextVisible(false);
+    m_detectBusy->setFixedSize(60, 10);
+    m_detectBusy->hide();
+    m_detectStatus = new QLabel;
+    m_detectStatus->setObjectName(QStringLiteral("detectStatus"));
+    m_detectStatus->setTextFormat(Qt::PlainText);
+    m_detectStatus->setWordWrap(true);
+    m_detectStatus->hide();
     auto *row3 = row();
     row3->addWidget(m_addressField);
     row3->addWidget(m_manualConnect);
     row3->addWidget(m_detect);
+    row3->addWidget(m_detectBusy);
+    row3->addWidget(m_detectStatus, 1);
     row3->addStretch();
     form->addLayout(row3);
     form->addWidget(SettingsContainer::padded(new Divider, QMargins(0, 10, 0, 0)));
@@ -255,6 +270,8 @@ void ConfigurationPart::updateControls()
     m_manualConnect->setVisible(manual);
     m_detect->setVisible(!manual);
     m_detect->setEnabled(m_searches == 0);
+    m_detectBusy->setVisible(!manual && m_searches > 0);
+    m_detectStatus->setVisible(!manual && !m_detectStatus->text().isEmpty());
 }
 
 void ConfigurationPart::applyColors()
@@ -323,6 +340,7 @@ void ConfigurationPart::detect()
 {
     m_settings->setConnectionErrorMessage(QString());
     ++m_searches;
+    m_detectStatus->setText(tr("Searching\u2026"));
     updateControls();
     QTimer::singleShot(m_actionDelayMs, this, [this] {
         QPointer<ConfigurationPart> self(this);
@@ -367,12 +385,20 @@ void ConfigurationPart::detect()
                         delegate->connectToBridge(address);
                 });
             }
-            UI([self] {
-                if (!self)
-                    return;
-                --self->m_searches;
-                self->updateControls();
+            UI([self, address] {
+                if (self)
+                    self->detectFinished(address);
             });
         });
     });
+}
+
+void ConfigurationPart::detectFinished(const QString &address)
+{
+    --m_searches;
+    if (m_searches == 0)
+        m_detectStatus->setText(address.isEmpty()
+                ? tr("No bridge found. Enter its address manually.")
+                : tr("Found a bridge at %1.").arg(address));
+    updateControls();
 }

@@ -11,6 +11,7 @@ class LinkExplainer;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -55,6 +56,7 @@ private:
     void manualConnect();
     void statusConnect();
     void detect();
+    void detectFinished(const QString &address);
     void connectSequence();
 
     AppSettings *m_settings;
@@ -71,6 +73,9 @@ private:
     QLineEdit *m_addressField = nullptr;
     QPushButton *m_manualConnect = nullptr;
     QPushButton *m_detect = nullptr;
+    // Beside Detect: a busy bar and "Searching…" while a search runs, then what it found.
+    QProgressBar *m_detectBusy = nullptr;
+    QLabel *m_detectStatus = nullptr;
     QWidget *m_hintRow = nullptr;
     QLabel *m_hintText = nullptr;
     LinkExplainer *m_linkExplainer = nullptr;

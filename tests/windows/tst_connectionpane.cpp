@@ -292,6 +292,57 @@ private slots:
         QCOMPARE(settings().connectionErrorMessage(), kNoBridge);
     }
 
+    // While Detect searches, the pane says so; afterwards it says what was found.
+    void detectShowsTheSearchAndItsOutcome_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("nothing") << false;
+        QTest::newRow("a bridge") << true;
+    }
+    void detectShowsTheSearchAndItsOutcome()
+    {
+        QFETCH(bool, found);
+        auto release = std::make_shared<QSemaphore>();
+        auto started = std::make_shared<std::atomic<int>>(0);
+        const QString address = found ? bridge->address() : QString();
+        part()->setBridgeDetector([release, started, address] {
+            ++*started;
+            release->acquire();
+            return address;
+        });
+        auto *status = w<QLabel>("detectStatus");
+        auto *busy = w("detectBusy");
+        QVERIFY(status && busy);
+        QVERIFY(!isShownIn(status));
+        QVERIFY(!isShownIn(busy));
+
+        click(w("detectButton"));
+        // At once, through the wait before the search and for as long as it runs.
+        QVERIFY(!w("detectButton")->isEnabled());
+        QVERIFY(isShownIn(status));
+        QVERIFY(isShownIn(busy));
+        QCOMPARE(status->text(), QString("Searching\u2026"));
+        QTRY_COMPARE(started->load(), 1);
+        settle();
+        QCOMPARE(status->text(), QString("Searching\u2026"));
+        QVERIFY(isShownIn(busy));
+
+        release->release();
+        QTRY_VERIFY(w("detectButton")->isEnabled());
+        QVERIFY(!isShownIn(busy));
+        QVERIFY(isShownIn(status));
+        if (found) {
+            QCOMPARE(status->text(), "Found a bridge at " + address + ".");
+            QTRY_COMPARE(pairingRequests().size(), 1);
+        } else {
+            QCOMPARE(status->text(), QString("No bridge found. Enter its address manually."));
+            QCOMPARE(settings().connectionErrorMessage(), kNoBridge);
+        }
+        // It belongs to Detect: Manual hides it.
+        click(w("manualMode"));
+        QVERIFY(!isShownIn(status));
+    }
+
     void linkHintAlternates()
     {
         LinkExplainer *hint = part()->linkExplainer();
