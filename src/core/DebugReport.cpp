@@ -25,7 +25,9 @@ void sendDebugData(AppSettings &settings)
     // Captured here, on the GUI thread: the background job never reads the settings.
     const QStringList log = maskedLog(settings.log(), settings.hueKey());
     QPointer<AppSettings> target(&settings);
-    BG([log, target] {
+    // Quit ends the script at once.
+    const CancelToken cancel = cancelledAtQuit();
+    BG([log, target, cancel] {
         // Private to the user and gone when the script has read it.
         QTemporaryFile logFile(QDir::tempPath() + QStringLiteral("/lanterly-log-XXXXXX.txt"));
         QString report;
@@ -35,7 +37,8 @@ void sendDebugData(AppSettings &settings)
             logFile.flush();
             report = run_script(QStringLiteral("send_debug"),
                 {QStringLiteral("--qt-version"), QString::fromLatin1(qVersion()),
-                    QStringLiteral("--log"), logFile.fileName()})
+                    QStringLiteral("--log"), logFile.fileName()},
+                cancel)
                          .trimmed();
         }
         // The script prints the report's path as its last line.
