@@ -149,8 +149,8 @@ QString fetchString(const QString &address, const DiscoverySettings &settings,
     return text;
 }
 
-QString detectBridge(const DiscoverySettings &settings, const CancelToken &cancel,
-    const DiscoveryLog &log)
+QString detectBridge(
+    const DiscoverySettings &settings, const CancelToken &cancel, const DiscoveryLog &log)
 {
     const auto say = [&log](const QString &line) {
         qCInfo(lcMain, "%s", qUtf8Printable(line));

@@ -57,6 +57,8 @@ AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, const
 
 AppDelegate::~AppDelegate()
 {
+    // Nothing is left to take a search's result.
+    m_quit.cancel();
     if (delegate == this)
         delegate = nullptr;
 }

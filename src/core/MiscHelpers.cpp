@@ -41,7 +41,8 @@ QString scriptsDirectory()
     }
     // A build tree keeps the scripts beside the executable; an installed program finds them
     // under the data directory of the prefix it was built for.
-    const QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
+    const QString besideBinary
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
     if (QFileInfo(besideBinary).isDir())
         return besideBinary;
     return QStringLiteral(LANTERLY_SCRIPTS_DIR);
@@ -61,7 +62,7 @@ QString run_script(const QString &script, const QStringList &args, const CancelT
 
     QProcess process;
     process.setProgram(QStringLiteral("/usr/bin/env"));
-    process.setArguments(QStringList{QStringLiteral("ruby"), path} + args);
+    process.setArguments(QStringList {QStringLiteral("ruby"), path} + args);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
@@ -85,7 +86,8 @@ CancelToken cancelledAtQuit()
 {
     const CancelToken token;
     if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },
+        QObject::connect(
+            app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },
             Qt::SingleShotConnection);
     return token;
 }

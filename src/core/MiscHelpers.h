@@ -19,8 +19,8 @@ class AppSettings;
 // Runs the script resource "<script>.rb" with "/usr/bin/env ruby <path> <args...>" and returns
 // its standard output (UTF-8). "" when the script or the interpreter is missing. Blocks: call
 // it through BG only. Raising cancel kills the script at once; what it wrote so far is returned.
-QString run_script(const QString &script, const QStringList &args = {},
-    const CancelToken &cancel = {});
+QString run_script(
+    const QString &script, const QStringList &args = {}, const CancelToken &cancel = {});
 
 // A token raised when the application is about to quit (its event loop has ended).
 CancelToken cancelledAtQuit();

@@ -50,11 +50,15 @@ UnixSignals::UnixSignals(const QList<int> &signalNumbers, QObject *parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignals::readPipe);
 
     for (const int number : signalNumbers) {
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = forwardSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        struct sigaction previous {};
+        struct sigaction previous
+        {
+        };
         if (::sigaction(number, &action, &previous) == 0)
             m_previous.emplace_back(number, previous);
     }

@@ -19,7 +19,8 @@ class UnixSignals final : public QObject
 public:
     static QList<int> quitSignals();
 
-    explicit UnixSignals(const QList<int> &signalNumbers = quitSignals(), QObject *parent = nullptr);
+    explicit UnixSignals(
+        const QList<int> &signalNumbers = quitSignals(), QObject *parent = nullptr);
     ~UnixSignals() override; // the earlier handlers come back
     Q_DISABLE_COPY_MOVE(UnixSignals)
 

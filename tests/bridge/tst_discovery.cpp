@@ -4,9 +4,9 @@
 #include "StdoutCapture.h"
 #include "Zeroconf.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -352,7 +352,8 @@ void TestDiscovery::fetchStringReturnsBody()
     bridge.setReply("GET", "/", {status, body, "application/json", 0, false});
     const DiscoverySettings settings = settingsFor(bridge);
 
-    const QString got = onPoolThread([settings] { return fetchString(settings.endpointUrl, settings); });
+    const QString got
+        = onPoolThread([settings] { return fetchString(settings.endpointUrl, settings); });
     QCOMPARE(got, expected);
     QCOMPARE(bridge.requests().size(), 1);
     QCOMPARE(bridge.requests().first().method, QByteArray("GET"));
@@ -399,8 +400,8 @@ void TestDiscovery::fetchStringOfNoUrl_data()
 void TestDiscovery::fetchStringOfNoUrl()
 {
     QFETCH(QString, address);
-    QCOMPARE(onPoolThread([address] { return fetchString(address, DiscoverySettings()); }),
-        QString());
+    QCOMPARE(
+        onPoolThread([address] { return fetchString(address, DiscoverySettings()); }), QString());
 }
 
 void TestDiscovery::detectBridgeTakesCloudAddress()
@@ -415,8 +416,8 @@ void TestDiscovery::detectBridgeTakesCloudAddress()
     LogCapture log;
     LineSink inApp;
     StdoutCapture out;
-    const QString ip = onPoolThread(
-        [settings, sink = inApp.log()] { return detectBridge(settings, {}, sink); });
+    const QString ip
+        = onPoolThread([settings, sink = inApp.log()] { return detectBridge(settings, {}, sink); });
     const QString console = out.finish();
 
     QCOMPARE(ip, QStringLiteral("192.168.1.2"));
@@ -450,8 +451,8 @@ void TestDiscovery::detectBridgeFallsBackWithoutDaemon()
     LogCapture log;
     LineSink inApp;
     StdoutCapture out;
-    const QString ip = onPoolThread(
-        [settings, sink = inApp.log()] { return detectBridge(settings, {}, sink); });
+    const QString ip
+        = onPoolThread([settings, sink = inApp.log()] { return detectBridge(settings, {}, sink); });
     const QString console = out.finish();
 
     QCOMPARE(ip, QString());
@@ -527,9 +528,8 @@ void TestDiscovery::detectBridgeEndsAtOnce()
     total.start();
     LineSink inApp;
     StdoutCapture out;
-    const QString ip = onPoolThread([settings, cancel, sink = inApp.log()] {
-        return detectBridge(settings, cancel, sink);
-    });
+    const QString ip = onPoolThread(
+        [settings, cancel, sink = inApp.log()] { return detectBridge(settings, cancel, sink); });
     out.finish();
     const qint64 elapsed = cancelAfterMs >= 0 ? sinceCancel.elapsed() : total.elapsed();
 

@@ -31,18 +31,18 @@ private slots:
         QVERIFY(dir.isValid());
         QTcpSocket refusing; // bound, never listening: the stored bridge refuses at once
         QVERIFY(refusing.bind(QHostAddress::LocalHost, 0));
-        const QByteArray prefs
-            = QByteArray(R"({"bridgeIP":"127.0.0.1:)") + QByteArray::number(refusing.localPort())
-            + "\"}";
-        for (const QString &sub : {QStringLiteral("config/Lanterly"),
-                 QStringLiteral("config/lanterly.org/Lanterly")}) {
+        const QByteArray prefs = QByteArray(R"({"bridgeIP":"127.0.0.1:)")
+            + QByteArray::number(refusing.localPort()) + "\"}";
+        for (const QString &sub :
+            {QStringLiteral("config/Lanterly"), QStringLiteral("config/lanterly.org/Lanterly")}) {
             QVERIFY(QDir().mkpath(dir.filePath(sub)));
             QFile file(dir.filePath(sub + "/preferences.json"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(prefs);
         }
         QVERIFY(QDir().mkpath(dir.filePath("home")));
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         QProcessEnvironment env;
         env.insert("PATH", qEnvironmentVariable("PATH"));
