@@ -108,14 +108,6 @@ QByteArray ipv6Record(const char *text)
     return QByteArray(reinterpret_cast<const char *>(&in6), sizeof in6);
 }
 
-// A loopback port on which nothing listens.
-quint16 refusingPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 } // namespace
 
 class TestDiscovery : public QObject
@@ -151,11 +143,13 @@ private:
     DiscoverySettings settingsFor(const FixtureBridge &bridge) const;
 
     QTemporaryDir m_dir;
+    QTcpSocket m_refusing; // bound, never listening: connections to its port are refused
 };
 
 void TestDiscovery::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_refusing.bind(QHostAddress::LocalHost, 0));
     // Whatever reaches the mDNS stage here finds no daemon: never the machine's own.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir.filePath("no-bus")));
 }
@@ -394,7 +388,7 @@ void TestDiscovery::fetchStringOfNoUrl_data()
     QTest::newRow("empty") << "";
     QTest::newRow("not a URL") << "http://[::1";
     QTest::newRow("nothing listening")
-        << QStringLiteral("https://127.0.0.1:%1/").arg(refusingPort());
+        << QStringLiteral("https://127.0.0.1:%1/").arg(m_refusing.localPort());
 }
 
 void TestDiscovery::fetchStringOfNoUrl()
@@ -502,8 +496,6 @@ void TestDiscovery::detectBridgeEndsAtOnce()
     bridge.setDefaultReply(hang);
     QTcpServer silent; // accepts connections and never says a word
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    QTcpSocket refusing; // bound, never listening: connections to it are refused
-    QVERIFY(refusing.bind(QHostAddress::LocalHost, 0));
 
     DiscoverySettings settings = settingsFor(bridge);
     settings.pollIntervalMs = DiscoverySettings().pollIntervalMs;
@@ -511,7 +503,7 @@ void TestDiscovery::detectBridgeEndsAtOnce()
     if (endpoint == "silent")
         settings.endpointUrl = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
     else if (endpoint == "refusing")
-        settings.endpointUrl = QStringLiteral("https://127.0.0.1:%1/").arg(refusing.localPort());
+        settings.endpointUrl = QStringLiteral("https://127.0.0.1:%1/").arg(m_refusing.localPort());
 
     const CancelToken cancel;
     QElapsedTimer sinceCancel;
