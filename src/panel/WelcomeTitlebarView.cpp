@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 #include "PanelText.h"
+#include "QuitConfirmation.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -79,22 +80,8 @@ void WelcomeTitlebarView::askToQuit()
 {
     if (showingAlert())
         return;
-    auto *alert = new QMessageBox(this);
-    alert->setObjectName(QStringLiteral("quitConfirmation"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::NoIcon);
-    alert->setWindowTitle(tr("Quit Lanterly"));
-    alert->setText(tr("Quit Lanterly"));
-    QPushButton *quit = alert->addButton(tr("Quit App"), QMessageBox::AcceptRole);
-    quit->setObjectName(QStringLiteral("quitAppButton"));
-    QPushButton *cancel = alert->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    alert->setDefaultButton(quit);
-    alert->setEscapeButton(cancel);
-    connect(alert, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton *button) {
-        if (button == quit && terminate)
+    m_alert = openQuitConfirmation(this, [this] {
+        if (terminate)
             terminate();
     });
-    m_alert = alert;
-    alert->open();
 }

@@ -8,6 +8,7 @@
 #include "LinkLabel.h"
 #include "MiscHelpers.h"
 #include "Panes.h"
+#include "QuitConfirmation.h"
 #include "SettingsContainer.h"
 #include "Theme.h"
 
@@ -113,22 +114,10 @@ void ConnectionView::askToQuit()
 {
     if (m_quitAlert)
         return;
-    m_quitAlert = new QMessageBox(this);
-    m_quitAlert->setObjectName(QStringLiteral("quitAlert"));
-    m_quitAlert->setIcon(QMessageBox::NoIcon);
-    m_quitAlert->setWindowTitle(tr("Quit Lanterly"));
-    m_quitAlert->setText(tr("Quit Lanterly"));
-    QPushButton *quit = m_quitAlert->addButton(tr("Quit App"), QMessageBox::AcceptRole);
-    quit->setObjectName(QStringLiteral("quitAlertQuit"));
-    m_quitAlert->addButton(QMessageBox::Cancel)->setObjectName(QStringLiteral("quitAlertCancel"));
-    m_quitAlert->setDefaultButton(quit);
-    m_quitAlert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_quitAlert, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton *button) {
-        if (button == quit && m_terminate)
+    m_quitAlert = openQuitConfirmation(this, [this] {
+        if (m_terminate)
             m_terminate();
     });
-    m_quitAlert->setWindowModality(Qt::WindowModal);
-    m_quitAlert->show();
 }
 
 QWidget *makeConnectionPane(AppSettings *settings)

@@ -159,17 +159,17 @@ private slots:
         QVERIFY(welcome->showingAlert());
         QMessageBox *alert = welcome->quitConfirmation();
         QCOMPARE(alert->text(), QString("Quit Lanterly"));
-        auto *quitApp = alert->findChild<QPushButton *>("quitAppButton");
+        auto *quitApp = alert->findChild<QPushButton *>("quitAlertQuit");
         QCOMPARE(quitApp->text(), QString("Quit App"));
         QCOMPARE(alert->defaultButton(), quitApp);
-        QTest::mouseClick(alert->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+        QTest::mouseClick(alert->findChild<QPushButton *>("quitAlertCancel"), Qt::LeftButton);
         QVERIFY(!welcome->showingAlert());
         QCOMPARE(terminated, 0);
 
         QTest::mouseClick(find<QPushButton>("quitButton"), Qt::LeftButton);
         QVERIFY(welcome->showingAlert());
         QTest::mouseClick(
-            welcome->quitConfirmation()->findChild<QPushButton *>("quitAppButton"), Qt::LeftButton);
+            welcome->quitConfirmation()->findChild<QPushButton *>("quitAlertQuit"), Qt::LeftButton);
         QCOMPARE(terminated, 1);
         QVERIFY(!welcome->showingAlert());
     }
