@@ -1,11 +1,9 @@
 #include "EventMonitor.h"
 
 #include <QGuiApplication>
-#include <QWindow>
 
-EventMonitor::EventMonitor(std::function<bool(QWindow *)> belongsToPanel, Handler handler)
-    : m_belongsToPanel(std::move(belongsToPanel))
-    , m_handler(std::move(handler))
+EventMonitor::EventMonitor(Handler handler)
+    : m_handler(std::move(handler))
 {
 }
 
@@ -27,13 +25,6 @@ void EventMonitor::start()
             if (state != Qt::ApplicationActive)
                 fire();
         });
-    m_focusConnection
-        = QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [this](QWindow *window) {
-              // No focus window at all is the application
-              // losing activation, reported above.
-              if (window && !m_belongsToPanel(window))
-                  fire();
-          });
 }
 
 void EventMonitor::stop()
@@ -41,7 +32,6 @@ void EventMonitor::stop()
     if (!m_running)
         return;
     QObject::disconnect(m_stateConnection);
-    QObject::disconnect(m_focusConnection);
     m_running = false;
 }
 

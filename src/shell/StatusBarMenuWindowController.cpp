@@ -37,18 +37,6 @@ StatusBarMenuWindowController::~StatusBarMenuWindowController()
     delete m_window;
 }
 
-bool StatusBarMenuWindowController::belongsToPanel(QWindow *window) const
-{
-    const QWindow *panel = m_window->windowHandle();
-    for (const QWindow *w = window; w; w = w->parent() ? w->parent() : w->transientParent()) {
-        if (w == panel)
-            return true;
-        if (w->type() == Qt::Popup || w->type() == Qt::ToolTip)
-            return true;
-    }
-    return false;
-}
-
 void StatusBarMenuWindowController::showWindow()
 {
     // A fade still running would hide the panel we are about to show.
@@ -73,12 +61,10 @@ void StatusBarMenuWindowController::showWindow()
 void StatusBarMenuWindowController::startMonitoringClicks()
 {
     QPointer<StatusBarMenuWindowController> self(this);
-    m_eventMonitor = std::make_unique<EventMonitor>(
-        [self](QWindow *w) { return self && self->belongsToPanel(w); },
-        [self] {
-            if (self)
-                self->close();
-        });
+    m_eventMonitor = std::make_unique<EventMonitor>([self] {
+        if (self)
+            self->close();
+    });
     m_eventMonitor->start();
 }
 

@@ -17,7 +17,8 @@ class QWidget;
 class QWindow;
 
 // The panel window under the tray icon: opens it with activation at the active tab's height,
-// fades it out on close, closes it when the user turns to another application, and stores
+// fades it out on close, closes it when the user turns to another application (not when one of
+// Lanterly's own windows, alerts or menus takes the focus), and stores
 // the panel's height for the tab that "activePanel" names whenever the height changes.
 class StatusBarMenuWindowController final : public QObject
 {
@@ -44,9 +45,6 @@ public:
     void setClickPosition(std::optional<QPoint> pos) { m_clickPosition = pos; }
 
     NSWindowNoTitle *window() const { return m_window; }
-    // The panel, its popups and dialogs (a window whose parent or transient parent chain
-    // reaches the panel, or any popup or tool tip).
-    bool belongsToPanel(QWindow *window) const;
 
     // The placement the panel would get now at height h.
     PanelPlacement placementFor(double preferredHeight) const;

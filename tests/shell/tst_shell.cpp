@@ -6,6 +6,7 @@
 #include "NSWindowNoTitle.h"
 #include "NotificationCenter.h"
 #include "PreferencesWindowController.h"
+#include "RefusedPort.h"
 #include "StatusBarMenuWindowController.h"
 #include "SystemPower.h"
 
@@ -14,16 +15,25 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
+
+// The bridge address of the lights, rooms and stored address here: a loopback port this test
+// holds closed, so nothing that happens to listen on the machine answers.
+QString bridgeAddress()
+{
+    static const RefusedPort port;
+    return port.address();
+}
 
 HueLight light(const QString &id)
 {
     HueLight l;
     l.lamp_id = id;
     l.hue_key = "k";
-    l.hue_ip = "127.0.0.1:9";
+    l.hue_ip = bridgeAddress();
     l.is_on = true;
     return l;
 }
@@ -33,7 +43,7 @@ HueGroup group(const QString &id)
     HueGroup g;
     g.group_id = id;
     g.hue_key = "k";
-    g.hue_ip = "127.0.0.1:9";
+    g.hue_ip = bridgeAddress();
     g.brightness = 100;
     return g;
 }
@@ -121,11 +131,14 @@ private slots:
 
     void storedAddressConnectsWithoutDiscovery()
     {
-        ShellTestEnv::prefs().setString("bridgeIP", "127.0.0.1:9");
+        ShellTestEnv::prefs().setString("bridgeIP", bridgeAddress());
         ShellTestEnv env;
         env.start();
-        QCOMPARE(env.settings().hueIP(), "127.0.0.1:9");
-        QTest::qWait(0);
+        QCOMPARE(env.settings().hueIP(), bridgeAddress());
+        // The connection to the stored address has started, and no search ran beside it.
+        QTRY_VERIFY(!env.settings().log().filter(bridgeAddress()).isEmpty()
+            || !env.settings().log().filter("no API key").isEmpty());
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         QCOMPARE(env.discoveries->load(), 0);
     }
 
@@ -434,16 +447,15 @@ private slots:
 
     void showingTwiceKeepsOnePanel()
     {
-        // Without the welcome window, whose activation at start-up would close the panel.
-        ShellTestEnv::prefs().setBoolean("hasSeenWelcomeScreen", true);
         ShellTestEnv env;
         env.start();
         StatusBarMenuWindowController *panel = env.shell.windowController();
         panel->showWindow();
         panel->close();
-        panel->showWindow(); // during the fade: stays open
-        QTest::qWait(StatusBarMenuWindowController::kFadeMilliseconds + 100);
-        QVERIFY(panel->isShown() && panel->window()->isVisible());
+        panel->showWindow(); // during the fade: stays open, well past the fade's end
+        QVERIFY(
+            !QTest::qWaitFor([panel] { return !panel->isShown() || !panel->window()->isVisible(); },
+                StatusBarMenuWindowController::kFadeMilliseconds * 4));
     }
 
     void panelButtonsReachTheShell()
@@ -452,8 +464,15 @@ private slots:
         env.start();
         AppShell &shell = env.shell;
         shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        QTRY_VERIFY(shell.windowController()->window()->isActiveWindow());
         emit shell.contentView()->showSettingsRequested();
-        QVERIFY(shell.preferencesWindowController()->window()->isVisible());
+        QWidget *settingsWindow = shell.preferencesWindowController()->window();
+        QVERIFY(settingsWindow->isVisible());
+        // The settings window taking the focus is no reason to close the panel.
+        QTRY_VERIFY(settingsWindow->isActiveWindow());
+        StatusBarMenuWindowController *panel = shell.windowController();
+        QVERIFY(!QTest::qWaitFor([panel] { return !panel->isShown(); },
+            StatusBarMenuWindowController::kFadeMilliseconds * 4));
         emit shell.contentView()->closePanelRequested();
         QTRY_VERIFY(!shell.windowController()->isShown());
     }
@@ -530,8 +549,9 @@ private slots:
         QTest::newRow("Ctrl+5") << QKeySequence("Ctrl+5") << true << quint32(0x35) << quint16(4);
         QTest::newRow("Alt+PgDown")
             << QKeySequence("Alt+PgDown") << true << quint32(0xff56) << quint16(8);
-        QTest::newRow("Ctrl+Num+3") << QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_3))
-                                    << true << quint32(0xffb3) << quint16(4);
+        QTest::newRow("Ctrl+Num+3")
+            << QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_3))
+            << true << quint32(0xffb3) << quint16(4);
         QTest::newRow("Ctrl+Alt+Ä") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Adiaeresis) << true
                                     << quint32(0xe4) << quint16(4 | 8);
         QTest::newRow("no X11 key")
