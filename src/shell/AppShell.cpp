@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 AppShell *theShell = nullptr;
@@ -216,10 +217,24 @@ void AppShell::togglePopover(
     const bool rightClick = reason == QSystemTrayIcon::Context
         || (reason == QSystemTrayIcon::Trigger && modifiers.testFlag(Qt::ControlModifier));
     if (rightClick) {
-        if (m_windowController && m_windowController->isShown())
+        const bool panelWasShown = m_windowController && m_windowController->isShown();
+        if (panelWasShown)
             m_windowController->close();
-        if (m_contextMenu)
-            m_contextMenu->popup(QCursor::pos());
+        if (!m_contextMenu)
+            return;
+        // With the panel open, the panel is the application's focused window; when its fade
+        // ends and hides it, the application turns inactive and Qt closes every open popup,
+        // this menu too. So the menu takes the keyboard focus itself. Window managers ignore
+        // activation requests for menus (they are not managed); on X11 the bypass hint lets
+        // Qt set the input focus directly.
+        const bool takeFocus
+            = panelWasShown && QGuiApplication::platformName() == QLatin1String("xcb");
+        if (takeFocus)
+            m_contextMenu->setWindowFlag(Qt::X11BypassWindowManagerHint);
+        m_contextMenu->popup(QCursor::pos());
+        if (takeFocus)
+            if (QWindow *menuWindow = m_contextMenu->windowHandle())
+                menuWindow->requestActivate();
         return;
     }
     // A double click is two clicks: the second one closes what the first opened.

@@ -210,6 +210,9 @@ void PreferencesWindowController::tintIcons()
 void PreferencesWindowController::showWindow()
 {
     showPane(Pane::Connection);
+    // A minimised window stays iconic through show() and raise(): clear the state so the
+    // window manager maps it again.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -22,8 +22,8 @@ public:
     ~PreferencesWindowController() override;
     Q_DISABLE_COPY_MOVE(PreferencesWindowController)
 
-    // Shows the window at its default pane (the first), raised and activated. The same
-    // window every time.
+    // Shows the window at its default pane (the first), un-minimised, raised and activated.
+    // The same window every time.
     void showWindow();
     void showPane(Pane pane);
     Pane currentPane() const;

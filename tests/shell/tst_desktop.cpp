@@ -1,22 +1,33 @@
 // The application on a real X11 desktop: a virtual X server with a window manager, a tray host
 // and a private session bus, all started here and ended with the test. The bridge address is a
-// closed loopback port and discovery is stubbed, so nothing leaves this machine.
+// loopback port the test holds closed and discovery is stubbed, so nothing leaves this machine.
+// Every test function starts from the same desktop (init): icon in the tray, panel, menu,
+// settings window and alerts closed; each one also passes when run alone.
 
 #include "ShellTestEnv.h"
 
+#include "ConnectionView.h"
+#include "ContentView.h"
 #include "DistributedNotificationCenter.h"
 #include "GlobalShortcuts.h"
 #include "NSWindowNoTitle.h"
+#include "PreferencesWindowController.h"
+#include "RefusedPort.h"
 #include "StatusBarMenuWindowController.h"
+#include "WelcomeTitlebarView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -30,6 +41,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,19 +194,64 @@ QString artifactsDir()
     return dir;
 }
 
-void xdotool(const QStringList &args)
+bool xdotool(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    QVERIFY(p.waitForFinished(20000));
-    QCOMPARE(p.exitCode(), 0);
+    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    qWarning() << "xdotool" << args << "failed:" << p.readAllStandardError();
+    return false;
 }
 
-quint16 closedPort()
+// Waits for the condition with a bound generous enough for a loaded machine.
+bool eventually(const std::function<bool()> &condition)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    return QTest::qWaitFor(condition, 10000);
+}
+
+// Clicks the given mouse button at a point of the screen.
+bool clickAt(QPoint global, int button = 1)
+{
+    return xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click",
+        QString::number(button)});
+}
+
+bool clickOn(QWidget *widget, int button = 1)
+{
+    return widget && widget->isVisible()
+        && clickAt(widget->mapToGlobal(widget->rect().center()), button);
+}
+
+// True when the condition still holds after ms milliseconds; false at the first moment it
+// does not.
+bool keepsHolding(const std::function<bool()> &condition, int ms = 1500)
+{
+    return !QTest::qWaitFor([&] { return !condition(); }, ms);
+}
+
+// Whether the screen shows more than one colour in the rectangle: something was painted.
+bool paintedIn(const QRect &area)
+{
+    const QImage image = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage();
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+QMessageBox *visibleQuitAlert()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "quitAlert" && w->isVisible())
+            return qobject_cast<QMessageBox *>(w);
+    return nullptr;
 }
 
 } // namespace
@@ -220,6 +277,49 @@ public:
     {
     }
 
+private:
+    StatusBarMenuWindowController *panel() const { return m_env->shell.windowController(); }
+    QMenu *menu() const { return m_env->shell.contextMenu(); }
+    QWidget *settingsWindow() const { return m_env->shell.preferencesWindowController()->window(); }
+    QRect icon() const { return m_env->shell.statusBarItem()->geometry(); }
+
+    // A left click on the tray icon; the panel opens and takes the focus.
+    bool openPanel()
+    {
+        return clickAt(icon().center()) && eventually([this] {
+            return panel()->isShown() && panel()->window()->isVisible()
+                && panel()->window()->isActiveWindow();
+        });
+    }
+
+    // A right click on the tray icon; the context menu opens.
+    bool openMenu()
+    {
+        return clickAt(icon().center(), 3) && eventually([this] { return menu()->isVisible(); });
+    }
+
+    bool chooseFromMenu(const QString &title)
+    {
+        for (QAction *item : menu()->actions())
+            if (item->text() == title)
+                return clickAt(menu()->mapToGlobal(menu()->actionGeometry(item).center()))
+                    && eventually([this] { return !menu()->isVisible(); });
+        return false;
+    }
+
+    bool showSettingsWindow()
+    {
+        m_env->shell.preferencesWindowController()->showWindow();
+        return eventually(
+            [this] { return settingsWindow()->isVisible() && settingsWindow()->isActiveWindow(); });
+    }
+
+    bool settingsWindowActive() const
+    {
+        return settingsWindow()->isVisible() && !settingsWindow()->isMinimized()
+            && settingsWindow()->isActiveWindow();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -230,7 +330,8 @@ private slots:
         ShellTestEnv::enableTestMode();
         Preferences &prefs = ShellTestEnv::prefs();
         prefs.clear();
-        prefs.setString("bridgeIP", QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        QVERIFY(m_bridgePort.port() != 0);
+        prefs.setString("bridgeIP", m_bridgePort.address());
         prefs.setBoolean("hasSeenWelcomeScreen", true);
         prefs.setString("shortcut_allLightsOff", "Ctrl+Alt+L");
         prefs.setString("shortcut_allLightsOn", "Ctrl+Alt+K");
@@ -262,6 +363,13 @@ private slots:
         m_env->backend->stored = QStringLiteral("desktop-test-key");
         m_env->start();
         QVERIFY(m_env->shell.globalShortcuts()->isAvailable());
+
+        // "Quit App" must never end the test.
+        auto *welcome = m_env->shell.contentView()->findChild<WelcomeTitlebarView *>();
+        auto *connection = settingsWindow()->findChild<ConnectionView *>();
+        QVERIFY(welcome && connection);
+        welcome->terminate = [this] { ++m_terminated; };
+        connection->setTerminate([this] { ++m_terminated; });
     }
 
     void cleanupTestCase()
@@ -271,12 +379,34 @@ private slots:
             xcb_disconnect(m_other);
     }
 
+    // The same desktop for every test: the icon in the tray, nothing of ours open.
+    void init()
+    {
+        // The tray has embedded the icon and painted it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            icon().isValid() && icon().width() > 0 && paintedIn(icon()), 10000);
+        if (menu()->isVisible())
+            menu()->hide();
+        while (QMessageBox *alert = visibleQuitAlert())
+            alert->reject();
+        QWidget *settings = settingsWindow();
+        settings->setWindowState(settings->windowState() & ~Qt::WindowMinimized);
+        settings->hide();
+        panel()->close();
+        QTRY_VERIFY(!panel()->isShown() && !panel()->window()->isVisible());
+        // The focus has left our windows (the window manager moved it, Qt took note).
+        QTRY_VERIFY(!QGuiApplication::focusWindow());
+        // Every opening posted its begin, every closing its end; count from here.
+        QTRY_COMPARE(m_tracking.ends, m_tracking.begins);
+        m_tracking.begins = m_tracking.ends = 0;
+        m_terminated = 0;
+    }
+
+    void cleanup() { QCOMPARE(m_terminated, 0); }
+
     void iconAppearsInTheTray()
     {
-        QSystemTrayIcon *icon = m_env->shell.statusBarItem();
-        QTRY_VERIFY_WITH_TIMEOUT(icon->geometry().isValid() && icon->geometry().width() > 0, 10000);
-        QTest::qWait(300); // let the tray paint it
-        const QRect tray = icon->geometry().adjusted(-60, -4, 4, 4);
+        const QRect tray = icon().adjusted(-60, -4, 4, 4);
         QVERIFY(QGuiApplication::primaryScreen()
                     ->grabWindow(0, tray.x(), tray.y(), tray.width(), tray.height())
                     .save(artifactsDir() + "/desktop-tray.png"));
@@ -284,22 +414,17 @@ private slots:
 
     void clickOpensThePanelAndAClickElsewhereClosesIt()
     {
-        StatusBarMenuWindowController *panel = m_env->shell.windowController();
-        const QRect icon = m_env->shell.statusBarItem()->geometry();
-        xdotool({"mousemove", QString::number(icon.center().x()),
-            QString::number(icon.center().y()), "click", "1"});
-        QTRY_VERIFY(panel->isShown() && panel->window()->isVisible());
-        QTRY_VERIFY(panel->window()->isActiveWindow());
+        QVERIFY(openPanel());
         QTRY_COMPARE(m_tracking.begins, 1);
 
         // Under the icon, below the tray's bar, inside the screen's free area.
-        QScreen *screen = QGuiApplication::screenAt(icon.center());
+        QScreen *screen = QGuiApplication::screenAt(icon().center());
         QVERIFY(screen);
-        const QRect frame = panel->window()->frameGeometry();
-        QTRY_VERIFY(panel->window()->frameGeometry().top() >= icon.bottom() + 1 + 5);
+        QTRY_VERIFY(panel()->window()->frameGeometry().top() >= icon().bottom() + 1 + 5);
+        const QRect frame = panel()->window()->frameGeometry();
         const QRect free = screen->availableGeometry();
         QVERIFY(frame.x() + frame.width() <= free.x() + free.width() - 5);
-        QTest::qWait(300);
+        QTRY_VERIFY(paintedIn(frame));
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
             artifactsDir() + "/desktop-panel.png"));
 
@@ -307,21 +432,96 @@ private slots:
         QProcess other;
         other.start("xmessage", {"-geometry", "+100+300", "another application"});
         QVERIFY(other.waitForStarted());
-        xdotool({"search", "--sync", "--onlyvisible", "--class", "xmessage", "mousemove",
-            "--window", "%1", "30", "12", "click", "1"});
-        QTRY_VERIFY(!panel->isShown());
-        QVERIFY(!panel->window()->isVisible());
-        QCOMPARE(m_tracking.ends, 1);
+        QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--class", "xmessage", "mousemove",
+            "--window", "%1", "30", "12", "click", "1"}));
+        QTRY_VERIFY(!panel()->isShown());
+        QVERIFY(!panel()->window()->isVisible());
+        QTRY_COMPARE(m_tracking.ends, 1);
         other.kill();
         other.waitForFinished();
 
         // The icon toggles: open, then close with a second click.
-        xdotool({"mousemove", QString::number(icon.center().x()),
-            QString::number(icon.center().y()), "click", "1"});
-        QTRY_VERIFY(panel->isShown());
-        xdotool({"click", "1"});
-        QTRY_VERIFY(!panel->isShown());
+        QVERIFY(openPanel());
+        QVERIFY(xdotool({"click", "1"}));
+        QTRY_VERIFY(!panel()->isShown());
         QTRY_COMPARE(m_tracking.ends, 2);
+    }
+
+    void rightClickWhileThePanelIsOpenShowsTheMenu()
+    {
+        QVERIFY(openPanel());
+        QVERIFY(openMenu());
+        QTRY_VERIFY(!panel()->isShown() && !panel()->window()->isVisible());
+        // The menu stays for the user to choose from, after the panel has gone.
+        QVERIFY(keepsHolding([this] { return menu()->isVisible(); }));
+
+        QVERIFY(chooseFromMenu("Settings"));
+        QTRY_VERIFY(settingsWindowActive());
+
+        // After the menu, a left click opens the panel again.
+        QVERIFY(openPanel());
+    }
+
+    void settingsComesBackFromMinimised_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("menu") << true;
+        QTest::newRow("panel's Settings button") << false;
+    }
+    void settingsComesBackFromMinimised()
+    {
+        QFETCH(bool, fromMenu);
+        QVERIFY(showSettingsWindow());
+        QVERIFY(xdotool({"windowminimize", QString::number(settingsWindow()->winId())}));
+        QTRY_VERIFY(settingsWindow()->isMinimized());
+
+        if (fromMenu) {
+            QVERIFY(openMenu());
+            QVERIFY(chooseFromMenu("Settings"));
+        } else {
+            QVERIFY(openPanel());
+            QVERIFY(clickOn(panel()->window()->findChild<QPushButton *>("welcomeSettingsButton")));
+        }
+        QTRY_VERIFY(settingsWindowActive());
+    }
+
+    void welcomeSettingsButtonKeepsThePanelOpen()
+    {
+        QVERIFY(openPanel());
+        QVERIFY(clickOn(panel()->window()->findChild<QPushButton *>("welcomeSettingsButton")));
+        QTRY_VERIFY(settingsWindowActive());
+        QVERIFY(keepsHolding([this] { return panel()->isShown(); }));
+        QVERIFY(panel()->window()->isVisible());
+        QCOMPARE(m_tracking.ends, 0);
+    }
+
+    void quitAlertCancelKeepsThePanelOpen_data()
+    {
+        QTest::addColumn<QString>("window"); // that holds the quit button
+        QTest::newRow("panel") << "panel";
+        QTest::newRow("settings window") << "settings window";
+    }
+    void quitAlertCancelKeepsThePanelOpen()
+    {
+        QFETCH(QString, window);
+        QVERIFY(showSettingsWindow());
+        QVERIFY(openPanel());
+        QWidget *holder = window == "panel" ? panel()->window() : settingsWindow();
+        QVERIFY(clickOn(holder->findChild<QPushButton *>("quitButton")));
+        QTRY_VERIFY(visibleQuitAlert());
+        QMessageBox *alert = visibleQuitAlert();
+        QTRY_VERIFY(alert->isActiveWindow());
+        QVERIFY(panel()->isShown());
+        QTRY_VERIFY(paintedIn(alert->frameGeometry()));
+        QVERIFY(QGuiApplication::primaryScreen()
+                    ->grabWindow(0, alert->frameGeometry().x(), alert->frameGeometry().y(),
+                        alert->frameGeometry().width(), alert->frameGeometry().height())
+                    .save(artifactsDir() + "/desktop-quit-alert.png"));
+
+        QVERIFY(clickOn(alert->findChild<QPushButton *>("quitAlertCancel")));
+        QTRY_VERIFY(!visibleQuitAlert());
+        QVERIFY(keepsHolding([this] { return panel()->isShown(); }));
+        QVERIFY(panel()->window()->isVisible());
     }
 
     void boundHotkeyQueuesItsWrite()
@@ -344,7 +544,7 @@ private slots:
                     seen << item;
         });
 
-        xdotool({"key", "ctrl+alt+l"});
+        QVERIFY(xdotool({"key", "ctrl+alt+l"}));
         QTRY_COMPARE(seen.size(), 2);
         QVERIFY(seen[0].endpoint == "api/k/groups/1/action"
             && seen[1].endpoint == "api/k/groups/2/action");
@@ -357,9 +557,11 @@ private slots:
 
 private:
     bool m_missingTool;
+    RefusedPort m_bridgePort;
     std::unique_ptr<ShellTestEnv> m_env;
     xcb_connection_t *m_other = nullptr;
     TrackingCounter m_tracking;
+    int m_terminated = 0;
 };
 
 int main(int argc, char *argv[])
