@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -154,6 +155,11 @@ struct FixtureBridge::Connection
     QByteArray buffer;
     bool busy = false; // a reply is still due: later requests wait (no pipelining)
     bool dead = false; // a "never reply" request: nothing more is answered
+    bool inProgress = false; // a request was read and its reply is not fully written
+    QByteArray dripping; // what is left to drip of the reply being dripped
+    QTimer *drip = nullptr;
+    qint64 generatedLeft = 0; // bytes of a generated body still to send
+    bool chunked = false;
 };
 
 FixtureBridge::FixtureBridge(QObject *parent)
@@ -226,6 +232,8 @@ void FixtureBridge::stop()
     const auto connections = m_connections;
     m_connections.clear();
     for (auto it = connections.begin(); it != connections.end(); ++it) {
+        if (it.value()->inProgress)
+            --m_inProgress;
         it.key()->disconnect(this);
         it.key()->abort();
         it.key()->deleteLater();
@@ -273,8 +281,21 @@ void FixtureBridge::onConnection()
                 processBuffer(conn);
             }
         });
+        // A generated body is made as what was handed over leaves, in both of the socket's
+        // buffers (plain and encrypted).
+        auto feed = [this, socket] {
+            if (Connection *conn = m_connections.value(socket); conn && conn->generatedLeft > 0)
+                feedGenerated(socket, conn);
+        };
+        connect(socket, &QIODevice::bytesWritten, this, feed);
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, feed);
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-            delete m_connections.take(socket);
+            Connection *conn = m_connections.take(socket);
+            if (conn && conn->inProgress) {
+                --m_inProgress;
+                ++m_abandoned;
+            }
+            delete conn;
             socket->deleteLater();
         });
         if (socket->bytesAvailable() > 0) {
@@ -319,6 +340,8 @@ void FixtureBridge::processBuffer(Connection *c)
         c->buffer.remove(0, bodyStart + contentLength);
 
         m_requests.append(request);
+        c->inProgress = true;
+        m_peakInProgress = std::max(m_peakInProgress, ++m_inProgress);
         emit requestReceived(request);
         if (!m_connections.contains(socket))
             return; // a slot stopped the server
@@ -347,17 +370,87 @@ void FixtureBridge::processBuffer(Connection *c)
 
 void FixtureBridge::respond(QSslSocket *socket, const Reply &reply, Connection *c)
 {
+    const bool hasBody = reply.status != 204 && reply.status != 304;
+    const qint64 bodySize = reply.generatedBodySize > 0 ? reply.generatedBodySize
+                                                        : reply.body.size();
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
-    // 204 carries no body and no length; everything else says how long its body is.
-    if (reply.status != 204 && reply.status != 304)
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    // 204 carries no body and no length; everything else says how long its body is, or
+    // comes in chunks.
+    if (hasBody && reply.chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (hasBody)
+        out += "Content-Length: " + QByteArray::number(bodySize) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
-    if (reply.status != 204 && reply.status != 304)
-        out += reply.body;
-    socket->write(out);
+    if (hasBody && reply.generatedBodySize > 0) {
+        socket->write(out);
+        c->generatedLeft = reply.generatedBodySize;
+        c->chunked = reply.chunked;
+        feedGenerated(socket, c);
+        return;
+    }
+    QByteArray body;
+    if (hasBody && reply.chunked)
+        body = QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n0\r\n\r\n";
+    else if (hasBody)
+        body = reply.body;
+    if (reply.dripIntervalMs > 0 && !body.isEmpty()) {
+        socket->write(out);
+        c->dripping = body;
+        if (!c->drip) {
+            c->drip = new QTimer(socket);
+            connect(c->drip, &QTimer::timeout, this, [this, socket] { dripNext(socket); });
+        }
+        c->drip->start(reply.dripIntervalMs);
+        return;
+    }
+    socket->write(out + body);
+    replyWritten(socket, c);
+}
+
+void FixtureBridge::feedGenerated(QSslSocket *socket, Connection *c)
+{
+    // Keep a little in the socket's buffers; more is made as the client reads.
+    constexpr qint64 Chunk = 64 * 1024;
+    while (c->generatedLeft > 0
+        && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 4 * Chunk) {
+        const qint64 n = std::min(Chunk, c->generatedLeft);
+        const QByteArray data(n, 'x');
+        if (c->chunked)
+            socket->write(QByteArray::number(n, 16) + "\r\n" + data + "\r\n");
+        else
+            socket->write(data);
+        c->generatedLeft -= n;
+        m_generatedSent += n;
+    }
+    if (c->generatedLeft == 0) {
+        if (c->chunked)
+            socket->write("0\r\n\r\n");
+        replyWritten(socket, c);
+    }
+}
+
+void FixtureBridge::dripNext(QSslSocket *socket)
+{
+    Connection *c = m_connections.value(socket);
+    if (!c || c->dripping.isEmpty())
+        return;
+    socket->write(c->dripping.left(1));
+    c->dripping.remove(0, 1);
+    if (c->dripping.isEmpty()) {
+        c->drip->stop();
+        replyWritten(socket, c);
+    }
+}
+
+void FixtureBridge::replyWritten(QSslSocket *socket, Connection *c)
+{
+    if (c->inProgress) {
+        c->inProgress = false;
+        --m_inProgress;
+    }
     c->busy = false;
     // Requests that arrived while this one was delayed.
     QTimer::singleShot(0, socket, [this, socket] {

@@ -53,6 +53,12 @@ public:
         QByteArray contentType = "application/json";
         int delayMs = 0; // answer after this long
         bool neverReply = false; // keep the connection open and never answer
+        // Send the head at once, then the body one byte per this many milliseconds.
+        int dripIntervalMs = 0;
+        // Instead of `body`: a body of this many bytes, made while it is sent as the client
+        // reads it, so that a huge reply costs the fixture no memory.
+        qint64 generatedBodySize = 0;
+        bool chunked = false; // send the body chunked, without a Content-Length
     };
 
     struct Request
@@ -97,6 +103,12 @@ public:
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     int connectionCount() const { return m_connectionCount; }
+    // Most requests in progress at once: read, their reply not yet fully written.
+    int peakParallelRequests() const { return m_peakInProgress; }
+    // Requests whose connection the client closed before their reply was fully written.
+    int abandonedRequests() const { return m_abandoned; }
+    // Bytes of generated bodies handed to the connections so far.
+    qint64 generatedBytesSent() const { return m_generatedSent; }
 
 signals:
     // Emitted when a request has been read, before its reply is chosen: a slot connected
@@ -108,6 +120,9 @@ private:
     void onConnection();
     void processBuffer(Connection *c);
     void respond(QSslSocket *socket, const Reply &reply, Connection *c);
+    void feedGenerated(QSslSocket *socket, Connection *c);
+    void dripNext(QSslSocket *socket);
+    void replyWritten(QSslSocket *socket, Connection *c);
 
     QSslServer *m_server = nullptr;
     QHash<QByteArray, Reply> m_replies; // key: method + ' ' + path
@@ -115,4 +130,8 @@ private:
     QList<Request> m_requests;
     QHash<QSslSocket *, Connection *> m_connections;
     int m_connectionCount = 0;
+    int m_inProgress = 0;
+    int m_peakInProgress = 0;
+    int m_abandoned = 0;
+    qint64 m_generatedSent = 0;
 };
