@@ -9,9 +9,13 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,12 +71,67 @@ QByteArray charsetOf(const QByteArray &contentType)
     return {};
 }
 
+// "10 s", "300 ms": how long a deadline was, for the failure text.
+QString durationText(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? QStringLiteral("%1 s").arg(milliseconds / 1000)
+                                     : QStringLiteral("%1 ms").arg(milliseconds);
+}
+
+// Qt keeps no more connections than this to one host; above it, its own queue (which knows
+// nothing of writes and reads) would decide the order.
+constexpr int MaxConnectionsPerHost = 6;
+
+// How much of a reply may wait unread inside the network stack; together with the cut-off
+// it bounds what one reply can cost.
+constexpr qint64 ReadBufferBytes = 256 * 1024;
+
+} // namespace
+
+// One request not yet completed: its form and everyone waiting for its reply.
+struct HueBridge::Pending
+{
+    QByteArray method;
+    QUrl url;
+    QByteArray body;
+    bool hasBody = false;
+    std::vector<Completion> completions; // several when waiting reads were joined
+};
+
+// The requests of one bridge: how many are in flight, and those waiting their turn.
+struct HueBridge::BridgeQueue
+{
+    int inFlight = 0;
+    std::deque<std::shared_ptr<Pending>> writes;
+    std::deque<std::shared_ptr<Pending>> reads;
+};
+
+namespace {
+
 struct RequestState
 {
-    HueBridge::Completion completion;
     QString tlsProblem; // first certificate error other than the tolerated host name
     bool unpinned = false; // the verified chain did not lead to a pinned certificate
+    bool pastDeadline = false;
+    bool tooLarge = false;
+    int deadlineMs = 0;
+    QByteArray body; // read as it arrives, so that its size is known all along
 };
+
+// Moves what has arrived into the state's body, never more than the bound and one byte.
+// Returns true when that made the reply too large (its body is then dropped).
+bool readBounded(QNetworkReply *reply, RequestState &state)
+{
+    if (state.tooLarge || !reply->isOpen()) // an aborted reply is closed
+        return false;
+    state.body += reply->read(HueBridge::MaxReplyBytes + 1 - state.body.size());
+    if (state.body.size() <= HueBridge::MaxReplyBytes)
+        return false;
+    state.tooLarge = true;
+    state.body.clear();
+    state.body.squeeze();
+    return true;
+}
 
 } // namespace
 
@@ -154,9 +213,17 @@ void HueBridge::putString(
     send("PUT", to, endpoint, body.toUtf8(), true, std::move(completion));
 }
 
-void HueBridge::setTransferTimeout(int milliseconds)
+void HueBridge::setRequestDeadline(int milliseconds)
 {
-    m_transferTimeoutMs = milliseconds;
+    m_deadlineMs = std::max(1, milliseconds);
+}
+
+void HueBridge::setMaxParallelRequests(int count)
+{
+    m_maxParallel = std::clamp(count, 1, MaxConnectionsPerHost);
+    const QList<QString> keys = m_queues.keys();
+    for (const QString &key : keys)
+        pump(key);
 }
 
 void HueBridge::send(const QByteArray &method, const QString &to, const QString &endpoint,
@@ -166,9 +233,70 @@ void HueBridge::send(const QByteArray &method, const QString &to, const QString 
     QMetaObject::invokeMethod(
         this,
         [this, method, to, endpoint, body, hasBody, completion = std::move(completion)] {
-            start(method, to, endpoint, body, hasBody, completion);
+            enqueue(method, to, endpoint, body, hasBody, completion);
         },
         Qt::QueuedConnection);
+}
+
+void HueBridge::enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
+    const QByteArray &body, bool hasBody, Completion completion)
+{
+    auto fail = [&completion](const QString &why) {
+        BridgeResult result;
+        result.error = why;
+        completion(result);
+    };
+    if (m_certificates.isEmpty()) {
+        fail(QStringLiteral("no pinned bridge certificate is available"));
+        return;
+    }
+    const QUrl url(QStringLiteral("https://") + to + QLatin1Char('/') + endpoint, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        fail(QStringLiteral("the bridge address does not form a valid URL"));
+        return;
+    }
+
+    const QString key = url.host() + QLatin1Char(':') + QString::number(url.port(443));
+    std::shared_ptr<BridgeQueue> &queue = m_queues[key];
+    if (!queue)
+        queue = std::make_shared<BridgeQueue>();
+    const bool read = method == "GET";
+    if (read) {
+        // A poll still waiting behind a slow bridge answers this caller as well: after a
+        // hang, the bridge gets one request per endpoint, not the whole backlog at once.
+        for (const std::shared_ptr<Pending> &waiting : queue->reads) {
+            if (waiting->url == url) {
+                waiting->completions.push_back(std::move(completion));
+                return;
+            }
+        }
+    }
+    auto pending = std::make_shared<Pending>();
+    pending->method = method;
+    pending->url = url;
+    pending->body = body;
+    pending->hasBody = hasBody;
+    pending->completions.push_back(std::move(completion));
+    (read ? queue->reads : queue->writes).push_back(std::move(pending));
+    pump(key);
+}
+
+void HueBridge::pump(const QString &bridgeKey)
+{
+    const auto it = m_queues.constFind(bridgeKey);
+    if (it == m_queues.constEnd())
+        return;
+    const std::shared_ptr<BridgeQueue> queue = it.value();
+    while (queue->inFlight < m_maxParallel && !(queue->writes.empty() && queue->reads.empty())) {
+        // Writes first: the user's change must not wait behind polls.
+        auto &from = queue->writes.empty() ? queue->reads : queue->writes;
+        const std::shared_ptr<Pending> next = std::move(from.front());
+        from.pop_front();
+        ++queue->inFlight;
+        start(bridgeKey, next);
+    }
+    if (queue->inFlight == 0 && queue->writes.empty() && queue->reads.empty())
+        m_queues.remove(bridgeKey);
 }
 
 bool HueBridge::chainLeadsToPin(
@@ -223,43 +351,51 @@ QNetworkAccessManager *HueBridge::manager()
     return m_manager;
 }
 
-void HueBridge::start(const QByteArray &method, const QString &to, const QString &endpoint,
-    const QByteArray &body, bool hasBody, const Completion &completion)
+void HueBridge::start(const QString &bridgeKey, const std::shared_ptr<Pending> &pending)
 {
-    auto fail = [&completion](const QString &why) {
-        BridgeResult result;
-        result.error = why;
-        completion(result);
-    };
-    if (m_certificates.isEmpty()) {
-        fail(QStringLiteral("no pinned bridge certificate is available"));
-        return;
-    }
-    const QUrl url(QStringLiteral("https://") + to + QLatin1Char('/') + endpoint, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        fail(QStringLiteral("the bridge address does not form a valid URL"));
-        return;
-    }
-
-    QNetworkRequest request(url);
+    QNetworkRequest request(pending->url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(m_transferTimeoutMs);
     request.setSslConfiguration(m_tls);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(
         QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
+    const QByteArray body = pending->hasBody ? pending->body : QByteArray();
     QNetworkReply *reply = nullptr;
-    if (method == "GET")
+    if (pending->method == "GET")
         reply = manager()->get(request);
-    else if (method == "POST")
-        reply = manager()->post(request, hasBody ? body : QByteArray());
+    else if (pending->method == "POST")
+        reply = manager()->post(request, body);
     else
-        reply = manager()->put(request, hasBody ? body : QByteArray());
+        reply = manager()->put(request, body);
+    reply->setReadBufferSize(ReadBufferBytes);
 
     auto state = std::make_shared<RequestState>();
-    state->completion = completion;
+    state->deadlineMs = m_deadlineMs;
+
+    // The whole request, not only each wait for data: a bridge that drips its reply would
+    // otherwise hold the connection for as long as it pleases.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->pastDeadline = true;
+        reply->abort();
+    });
+    deadline->start(m_deadlineMs);
+
+    // Cut off as soon as the reply is known to be too large, never after buffering it all.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, state] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxReplyBytes) {
+            state->tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QIODevice::readyRead, this, [reply, state] {
+        if (!reply->isFinished() && readBounded(reply, *state))
+            reply->abort();
+    });
 
     connect(reply, &QNetworkReply::sslErrors, this, [reply, state](const QList<QSslError> &errors) {
         // Bridges name their bridge id, not their address, in the certificate: a host-name
@@ -280,19 +416,35 @@ void HueBridge::start(const QByteArray &method, const QString &to, const QString
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, state] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, state, deadline, pending,
+                                                       bridgeKey] {
+        deadline->stop();
         reply->deleteLater();
+        readBounded(reply, *state); // what came with the end
         BridgeResult result;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.status = status;
         auto finish = [&] {
-            Completion completion = std::move(state->completion);
-            state->completion = nullptr;
-            if (completion)
-                completion(result);
+            // The slot is free for the next request before anyone hears of this one.
+            if (const auto queue = m_queues.value(bridgeKey)) {
+                --queue->inFlight;
+                pump(bridgeKey);
+            }
+            const std::vector<Completion> completions = std::move(pending->completions);
+            pending->completions.clear();
+            for (const Completion &completion : completions)
+                if (completion)
+                    completion(result);
         };
         if (state->unpinned) {
             result.error = QStringLiteral("the bridge's certificate is not pinned");
+        } else if (state->tooLarge) {
+            result.error = QStringLiteral("the reply is larger than %1 MB, more than any bridge "
+                                          "sends")
+                               .arg(MaxReplyBytes / (1024 * 1024));
+        } else if (state->pastDeadline) {
+            result.error = QStringLiteral("the bridge did not answer within %1")
+                               .arg(durationText(state->deadlineMs));
         } else if (status != 0 && (status < 200 || status > 299)) {
             result.error = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
         } else if (reply->error() != QNetworkReply::NoError) {
@@ -304,7 +456,7 @@ void HueBridge::start(const QByteArray &method, const QString &to, const QString
                        reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
             result.error = QStringLiteral("the bridge's certificate is not pinned");
         } else {
-            const QByteArray body = reply->readAll();
+            const QByteArray body = std::move(state->body);
             if (body.isEmpty()) {
                 if (status == 204 || status == 205)
                     result.ok = true;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -23,8 +25,14 @@ struct BridgeResult
 // because bridges carry their bridge id, not their address, in the certificate.
 //
 // The three operations may be called from any thread; the completion runs exactly once, on
-// the GUI thread, after the call has returned (requests still running when a client is
-// destroyed never complete; the shared client lives as long as the process).
+// the GUI thread, after the call has returned (requests still running or waiting when a
+// client is destroyed never complete; the shared client lives as long as the process).
+//
+// Bridges refuse more than a few requests at once, so only a few go to each bridge at a time;
+// the rest wait in this client's queue, writes ahead of reads so that a user's change is never
+// starved by polls. A read of an endpoint that is already waiting is not queued twice: both
+// callers get the one reply. Every request that went out has an overall deadline, however
+// slowly its reply trickles in, and a reply larger than any bridge sends is cut off.
 class HueBridge final : public QObject
 {
     Q_OBJECT
@@ -57,18 +65,34 @@ public:
     static bool chainLeadsToPin(
         const QList<QSslCertificate> &chain, const QList<QSslCertificate> &pins);
 
-    // A request fails when no data moved for this long (60 s unless a test shortens it).
-    void setTransferTimeout(int milliseconds);
+    // A request fails when it has not completed this long after it went out to the bridge
+    // (10 s unless changed). Applies to requests sent after the call.
+    void setRequestDeadline(int milliseconds);
+    // Requests in flight to one bridge at a time (3 unless changed; kept within 1 to 6).
+    // Both setters are called on the client's own thread.
+    void setMaxParallelRequests(int count);
+
+    // A reply larger than this is cut off while it arrives and the request fails.
+    static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
 
 private:
+    struct Pending;
+    struct BridgeQueue;
+
     void send(const QByteArray &method, const QString &to, const QString &endpoint,
         const QByteArray &body, bool hasBody, Completion completion);
-    void start(const QByteArray &method, const QString &to, const QString &endpoint,
-        const QByteArray &body, bool hasBody, const Completion &completion);
+    void enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
+        const QByteArray &body, bool hasBody, Completion completion);
+    void pump(const QString &bridgeKey);
+    void start(const QString &bridgeKey, const std::shared_ptr<Pending> &pending);
     QNetworkAccessManager *manager();
 
     QList<QSslCertificate> m_certificates;
     QSslConfiguration m_tls;
     QNetworkAccessManager *m_manager = nullptr;
-    int m_transferTimeoutMs = 60000;
+    // Per bridge (host and port): requests in flight and those waiting. Touched on this
+    // object's thread only.
+    QHash<QString, std::shared_ptr<BridgeQueue>> m_queues;
+    int m_deadlineMs = 10000;
+    int m_maxParallel = 3;
 };

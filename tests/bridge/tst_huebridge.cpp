@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <optional>
+
+Q_DECLARE_METATYPE(FixtureBridge::Reply)
 
 namespace {
 
@@ -280,18 +283,199 @@ private slots:
         QVERIFY(!o.result.error.contains("secretkey"));
     }
 
-    void silentBridgeTimesOut()
+    void stalledBridgeFailsAtDeadline_data()
+    {
+        QTest::addColumn<FixtureBridge::Reply>("stalled");
+        FixtureBridge::Reply hanging {200, "{}"};
+        hanging.neverReply = true;
+        // Data keeps moving, so an inactivity time-out alone would wait for ever.
+        FixtureBridge::Reply dripping {200, QByteArray(4096, ' ') + "{}"};
+        dripping.dripIntervalMs = 20;
+        QTest::newRow("never answers") << hanging;
+        QTest::newRow("drips a byte every 20 ms") << dripping;
+    }
+    void stalledBridgeFailsAtDeadline()
+    {
+        QFETCH(FixtureBridge::Reply, stalled);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        // A first request opens the connection, so that the short deadline below is spent
+        // waiting for the answer, not on the handshake of a loaded machine.
+        QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
+        client.setRequestDeadline(300);
+        bridge.setReply("GET", "/api/secretkey/lights", stalled);
+        const Outcome o = request(client, "GET", bridge.address(), "api/secretkey/lights");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(o.onGuiThread);
+        QVERIFY(!o.result.ok);
+        QVERIFY2(o.result.error.contains("300 ms"), qPrintable(o.result.error));
+        QVERIFY(!o.result.error.contains("secretkey"));
+        QCOMPARE(bridge.requests().size(), 2);
+        // The connection was given up, not left to the stalled reply.
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
+        QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
+    }
+
+    void parallelRequestsStayWithinLimit_data()
+    {
+        QTest::addColumn<int>("limit"); // 0: the default
+        QTest::addColumn<int>("peak");
+        QTest::newRow("default") << 0 << 3;
+        QTest::newRow("one at a time") << 1 << 1;
+    }
+    void parallelRequestsStayWithinLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, peak);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]", "application/json", 50});
+        HueBridge client({bridge.caCertificate()});
+        if (limit > 0)
+            client.setMaxParallelRequests(limit);
+        int ok = 0;
+        auto done = [&ok](const BridgeResult &r) { ok += r.ok ? 1 : 0; };
+        for (int i = 0; i < 5; ++i)
+            client.getString(bridge.address(), QString("api/k/lights/%1").arg(i), done);
+        for (int i = 0; i < 4; ++i)
+            client.putString(bridge.address(), QString("api/k/lights/%1/state").arg(i), "{}", done);
+        QTRY_COMPARE_WITH_TIMEOUT(ok, 9, 20000);
+        QCOMPARE(bridge.peakParallelRequests(), peak);
+    }
+
+    void writesGoAheadOfWaitingGets()
     {
         FixtureBridge bridge;
         QVERIFY(bridge.start());
-        bridge.setReply("GET", "/api/k/lights", {200, "{}", "application/json", 0, true});
+        bridge.setDefaultReply({200, "[]", "application/json", 50});
         HueBridge client({bridge.caCertificate()});
-        // Long enough for the handshake on a loaded machine under the sanitizers: the time-out
-        // must strike while waiting for the answer, after the request went out.
-        client.setTransferTimeout(2000);
-        const Outcome o = request(client, "GET", bridge.address(), "api/k/lights");
+        // One at a time, so that the order of sending is the order of arrival.
+        client.setMaxParallelRequests(1);
+        int calls = 0;
+        auto done = [&calls](const BridgeResult &) { ++calls; };
+        // One GET fills the limit, two more wait; the writes issued after them go first.
+        for (int i = 0; i < 3; ++i)
+            client.getString(bridge.address(), QString("api/k/lights/%1").arg(i), done);
+        client.putString(bridge.address(), "api/k/lights/1/state", R"({"on":true})", done);
+        client.postString(bridge.address(), "api/k/schedules", "{}", done);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 5, 20000);
+        QList<QByteArray> order;
+        for (const FixtureBridge::Request &r : bridge.requests())
+            order << r.method + ' ' + r.path;
+        QCOMPARE(order, (QList<QByteArray> {"GET /api/k/lights/0", "PUT /api/k/lights/1/state",
+                            "POST /api/k/schedules", "GET /api/k/lights/1",
+                            "GET /api/k/lights/2"}));
+    }
+
+    void queuedWriteIsDeliveredWhenTheBridgeRecovers()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        FixtureBridge::Reply hanging {200, "{}"};
+        hanging.neverReply = true;
+        bridge.setDefaultReply(hanging);
+        HueBridge client({bridge.caCertificate()});
+        client.setRequestDeadline(1000);
+        QList<BridgeResult> gets;
+        std::optional<BridgeResult> put;
+        // More polls than connections a client would open, then the user's click.
+        for (int i = 0; i < 6; ++i)
+            client.getString(bridge.address(), QString("api/k/lights/%1").arg(i),
+                [&gets](const BridgeResult &r) { gets << r; });
+        client.putString(bridge.address(), "api/k/groups/1/action", R"({"on":true})",
+            [&put](const BridgeResult &r) { put = r; });
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 3, 10000);
+        bridge.setDefaultReply({200, R"([{"success":{}}])"});
+        QTRY_VERIFY_WITH_TIMEOUT(put.has_value(), 20000);
+        QVERIFY(put->ok);
+        QTRY_COMPARE_WITH_TIMEOUT(gets.size(), 6, 20000);
+        int failed = 0;
+        for (const BridgeResult &r : gets)
+            failed += r.ok ? 0 : 1;
+        QCOMPARE(failed, 3); // the three the hanging bridge held, each at its deadline
+    }
+
+    void waitingDuplicateGetsShareOneReply()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]", "application/json", 50});
+        bridge.setReply("GET", "/api/k/lights", {200, R"({"1":{}})"});
+        HueBridge client({bridge.caCertificate()});
+        client.setMaxParallelRequests(1);
+        QList<BridgeResult> results;
+        auto done = [&results](const BridgeResult &r) { results << r; };
+        client.getString(bridge.address(), "api/k/groups", done);
+        // Polls piling up behind a slow request: one GET goes out for all of them.
+        for (int i = 0; i < 4; ++i)
+            client.getString(bridge.address(), "api/k/lights", done);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 5, 20000);
+        QTest::qWait(20); // a second completion would show up here
+        QCOMPARE(results.size(), 5);
+        for (qsizetype i = 1; i < results.size(); ++i) {
+            QVERIFY(results[i].ok);
+            QCOMPARE(results[i].text, QString(R"({"1":{}})"));
+        }
+        QCOMPARE(bridge.requests().size(), 2);
+    }
+
+    void oversizedReplyIsCutOff_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("ok");
+        constexpr qint64 MB = 1024 * 1024;
+        QTest::newRow("64 MB, length declared") << 64 * MB << false << false;
+        QTest::newRow("64 MB in chunks") << 64 * MB << true << false;
+        QTest::newRow("2 MB in chunks is delivered") << 2 * MB << true << true;
+    }
+    void oversizedReplyIsCutOff()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, chunked);
+        QFETCH(bool, ok);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        FixtureBridge::Reply huge {200, {}, "application/json"};
+        huge.generatedBodySize = size;
+        huge.chunked = chunked;
+        bridge.setReply("GET", "/api/secretkey/lights", huge);
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(client, "GET", bridge.address(), "api/secretkey/lights");
         QCOMPARE(o.calls, 1);
-        QVERIFY(!o.result.ok);
+        QCOMPARE(o.result.ok, ok);
+        if (ok) {
+            QCOMPARE(o.result.text.size(), size);
+            return;
+        }
+        QVERIFY2(o.result.error.contains("8 MB"), qPrintable(o.result.error));
+        QVERIFY(!o.result.error.contains("secretkey"));
+        // Cut off while it was coming, not read to the end first.
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
+        QVERIFY2(bridge.generatedBytesSent() < 16 * 1024 * 1024,
+            qPrintable(QString::number(bridge.generatedBytesSent())));
+    }
+
+    void destroyedClientNeverCompletes()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]", "application/json", 200});
+        int calls = 0;
+        {
+            HueBridge client({bridge.caCertificate()});
+            client.setMaxParallelRequests(1);
+            client.getString(bridge.address(), "api/k/lights", [&calls](auto &) { ++calls; });
+            client.putString(bridge.address(), "api/k/lights/1/state", "{}",
+                [&calls](auto &) { ++calls; });
+            QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 1, 10000);
+        }
+        // The request in flight is dropped with its connection; the waiting one never goes.
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
+        QTest::qWait(20); // a late completion would show up here
+        QCOMPARE(calls, 0);
         QCOMPARE(bridge.requests().size(), 1);
     }
 
