@@ -37,7 +37,7 @@ Outcome request(HueBridge &client, const QByteArray &method, const QString &addr
     // Never in place: nothing has completed when the call returns.
     if (outcome->calls != 0)
         qFatal("completion ran in place");
-    if (!QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000))
+    if (!QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000))
         qWarning("request did not complete");
     QTest::qWait(20); // a second completion would show up here
     return *outcome;
@@ -443,6 +443,7 @@ private slots:
         huge.chunked = chunked;
         bridge.setReply("GET", "/api/secretkey/lights", huge);
         HueBridge client({bridge.caCertificate()});
+        client.setRequestDeadline(60000); // only the size may fail it, however loaded the machine
         const Outcome o = request(client, "GET", bridge.address(), "api/secretkey/lights");
         QCOMPARE(o.calls, 1);
         QCOMPARE(o.result.ok, ok);

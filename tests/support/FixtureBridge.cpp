@@ -413,7 +413,7 @@ void FixtureBridge::respond(QSslSocket *socket, const Reply &reply, Connection *
 void FixtureBridge::feedGenerated(QSslSocket *socket, Connection *c)
 {
     // Keep a little in the socket's buffers; more is made as the client reads.
-    constexpr qint64 Chunk = 64 * 1024;
+    constexpr qint64 Chunk = 256 * 1024;
     while (c->generatedLeft > 0
         && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 4 * Chunk) {
         const qint64 n = std::min(Chunk, c->generatedLeft);
