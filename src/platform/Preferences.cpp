@@ -40,8 +40,6 @@ Preferences::Preferences(
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(quietPeriod);
     connect(m_quietTimer, &QTimer::timeout, this, &Preferences::flush);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &Preferences::flush);
     load();
 }
 
@@ -146,10 +144,15 @@ void Preferences::scheduleWrite()
 {
     // Without an event loop to wait in (a tool run before the application object exists),
     // the change is written at once.
-    if (!QCoreApplication::instance()) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
         flush();
         return;
     }
+    // Quitting writes what is pending, also when the preferences were made before the
+    // application object and also when the process ends without destroying them.
+    if (!m_watchingQuit.exchange(true))
+        connect(app, &QCoreApplication::aboutToQuit, this, &Preferences::flush);
     // The timer lives on the thread that made the preferences; a change from elsewhere
     // restarts it there.
     if (QThread::currentThread() == thread())

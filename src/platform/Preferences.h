@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -102,6 +103,7 @@ private:
     QTimer *m_quietTimer = nullptr;
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    std::atomic<bool> m_watchingQuit = false; // flush() is connected to aboutToQuit
     bool m_unsaved = false; // m_values holds changes the file does not
     bool m_failureSaid = false; // the last write failed and the user was told
     bool m_readOnly = false; // the file exists but could not be read
