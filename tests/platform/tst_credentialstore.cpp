@@ -181,6 +181,7 @@ void TestCredentialStore::migrationIsAllOrNothing()
     QFETCH(bool, persistent);
 
     m_prefs->setString("bridgeUser", kLegacyKey);
+    QVERIFY(m_prefs->flush()); // on disk, as an earlier version left it
     InMemoryCredentialBackend *backend = nullptr;
     auto store = makeStore(backend);
     backend->hold = true;
