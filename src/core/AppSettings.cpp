@@ -11,6 +11,9 @@
 AppSettings::AppSettings(Preferences &prefs, const Clock &clock, QObject *parent)
     : QObject(parent), m_prefs(prefs), m_lastUserActionAt(clock.now())
 {
+    // What the preferences have to tell the user (settings that cannot be saved) goes to the
+    // in-app log, where the debug window shows it.
+    connect(&m_prefs, &Preferences::notice, this, &AppSettings::logger);
 }
 
 void AppSettings::setActionQueue(const QList<ActionQueueItem> &v)

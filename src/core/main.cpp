@@ -4,6 +4,8 @@
 #include "CredentialStore.h"
 #include "LanterlyConfig.h"
 #include "Preferences.h"
+#include "SingleInstance.h"
+#include "StatusBarMenuWindowController.h"
 #include "UnixSignals.h"
 
 #include <QApplication>
@@ -41,6 +43,14 @@ int main(int argc, char *argv[])
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One Lanterly per session: a second launch opens the running one's panel and ends.
+    SingleInstance instance(QStringLiteral(LANTERLY_APP_ID));
+    const SingleInstance::Claim claim = instance.claim();
+    if (!claim.message.isEmpty())
+        std::printf("%s\n", qPrintable(claim.message));
+    if (claim.role != SingleInstance::Role::Primary)
+        return claim.role == SingleInstance::Role::HandedOver ? 0 : 1;
+
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("lanterly"), QStringLiteral("_"),
                         QStringLiteral(":/translations")))
@@ -52,6 +62,11 @@ int main(int argc, char *argv[])
 
     AppShell shell(core);
     shell.applicationDidFinishLaunching();
+    // A later launch's request, also one that came while start-up ran, opens the panel.
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, [&shell] {
+        if (shell.windowController() && !shell.windowController()->isShown())
+            shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+    });
 
     const int status = QApplication::exec();
     // Background work was cancelled as the event loop ended and leaves at once. Whatever still

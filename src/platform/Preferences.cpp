@@ -1,15 +1,22 @@
 #include "Preferences.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMetaMethod>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Preferences &Preferences::standard()
 {
@@ -18,14 +25,33 @@ Preferences &Preferences::standard()
     return instance;
 }
 
-Preferences::Preferences(QString filePath)
-    : m_path(std::move(filePath))
+Preferences::Preferences(QString filePath, QObject *parent)
+    : Preferences(std::move(filePath), kQuietPeriod, {}, parent)
 {
+}
+
+Preferences::Preferences(
+    QString filePath, std::chrono::milliseconds quietPeriod, FileWriter writer, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(filePath))
+    , m_writer(writer ? std::move(writer) : FileWriter(&Preferences::writeFileAtomically))
+    , m_quietTimer(new QTimer(this))
+{
+    m_quietTimer->setSingleShot(true);
+    m_quietTimer->setInterval(quietPeriod);
+    connect(m_quietTimer, &QTimer::timeout, this, &Preferences::flush);
     load();
+}
+
+Preferences::~Preferences()
+{
+    flush();
 }
 
 void Preferences::reload()
 {
+    if (!flush())
+        return;
     QMutexLocker lock(&m_mutex);
     m_values = {};
     lock.unlock();
@@ -42,6 +68,7 @@ void Preferences::load()
     if (!file.open(QIODevice::ReadOnly)) {
         // Writing now would replace settings we could not read: keep changes in memory only.
         m_readOnly = true;
+        m_readError = file.errorString();
         QTextStream(stdout) << "Preferences: cannot read " << m_path << " (" << file.errorString()
                             << "); changes will not be saved this session" << Qt::endl;
         return;
@@ -71,22 +98,146 @@ void Preferences::load()
                         << Qt::endl;
 }
 
-void Preferences::save()
+bool Preferences::flush()
 {
-    // Called with m_mutex held.
+    QMutexLocker lock(&m_mutex);
+    if (QThread::currentThread() == thread())
+        m_quietTimer->stop();
+    if (!m_unsaved)
+        return true;
+    WriteResult result;
     if (m_readOnly)
-        return;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        QTextStream(stdout) << "Preferences: cannot write " << m_path << ": " << file.errorString()
-                            << Qt::endl;
+        result = {false,
+            QStringLiteral("%1 could not be read (%2), so it is left as it is")
+                .arg(m_path, m_readError)};
+    else
+        result = m_writer(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (result.ok) {
+        m_unsaved = false;
+        m_failureSaid = false;
+        return true;
+    }
+    if (m_failureSaid)
+        return false;
+    m_failureSaid = true;
+    lock.unlock();
+    say(QStringLiteral("Settings cannot be saved: %1. Changes are kept until Lanterly quits.")
+            .arg(result.error));
+    return false;
+}
+
+bool Preferences::hasUnsavedChanges() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unsaved;
+}
+
+void Preferences::say(const QString &text)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&Preferences::notice)))
+        emit notice(text);
+    else
+        QTextStream(stdout) << text << Qt::endl;
+}
+
+void Preferences::scheduleWrite()
+{
+    // Without an event loop to wait in (a tool run before the application object exists),
+    // the change is written at once.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        flush();
         return;
     }
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        QTextStream(stdout) << "Preferences: cannot write " << m_path << ": " << file.errorString()
-                            << Qt::endl;
+    // Quitting writes what is pending, also when the preferences were made before the
+    // application object and also when the process ends without destroying them.
+    if (!m_watchingQuit.exchange(true))
+        connect(app, &QCoreApplication::aboutToQuit, this, &Preferences::flush);
+    // The timer lives on the thread that made the preferences; a change from elsewhere
+    // restarts it there.
+    if (QThread::currentThread() == thread())
+        m_quietTimer->start();
+    else
+        QMetaObject::invokeMethod(m_quietTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+namespace {
+
+QString systemError(const QString &what, const QString &path, int error)
+{
+    return QStringLiteral("%1 %2 failed (%3)").arg(what, path, qt_error_string(error));
+}
+
+} // namespace
+
+// Not QSaveFile: in Qt 6.4 its commit() reports success after the disk refused the buffered
+// bytes, replacing the file with a truncated one, and a short write leaves no reason to tell.
+// Here each step is checked and the old file is replaced only after all of them succeeded.
+Preferences::WriteResult Preferences::writeFileAtomically(
+    const QString &path, const QByteArray &data)
+{
+    // A link to the file (a dotfile manager's) stays a link: its target is replaced.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const QString dir = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(dir))
+        return {false, QStringLiteral("the folder %1 cannot be made").arg(dir)};
+
+    QByteArray tempName = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {
+            false, systemError(QStringLiteral("creating a temporary file beside"), target, errno)};
+    auto fail = [&](const QString &what, int error) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return WriteResult {false, systemError(what, target, error)};
+    };
+
+    // Keep the permissions the user gave the file; a new one is the user's alone.
+    struct stat old
+    {
+    };
+    const mode_t mode
+        = ::stat(QFile::encodeName(target).constData(), &old) == 0 ? (old.st_mode & 07777) : 0600;
+    if (::fchmod(fd, mode) != 0)
+        return fail(QStringLiteral("setting the permissions for"), errno);
+
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QStringLiteral("writing"), errno);
+        }
+        if (n == 0)
+            return fail(QStringLiteral("writing"), EIO);
+        p += n;
+        left -= n;
+    }
+    if (::fdatasync(fd) != 0)
+        return fail(QStringLiteral("writing"), errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        return {false, systemError(QStringLiteral("writing"), target, error)};
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        return {false, systemError(QStringLiteral("replacing"), target, error)};
+    }
+    // Make the new name itself durable; the old file is gone either way, so a failure here
+    // changes nothing for the caller.
+    const int dirFd
+        = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return {};
 }
 
 bool Preferences::contains(const QString &key) const
@@ -151,25 +302,31 @@ std::optional<bool> Preferences::storedBoolean(const QString &key) const
     return v.toBool();
 }
 
-void Preferences::setString(const QString &key, const QString &value)
+void Preferences::store(const QString &key, const QJsonValue &value)
 {
     QMutexLocker lock(&m_mutex);
+    const auto it = m_values.constFind(key);
+    if (it != m_values.constEnd() && *it == value)
+        return;
     m_values.insert(key, value);
-    save();
+    m_unsaved = true;
+    lock.unlock();
+    scheduleWrite();
+}
+
+void Preferences::setString(const QString &key, const QString &value)
+{
+    store(key, value);
 }
 
 void Preferences::setInteger(const QString &key, qint64 value)
 {
-    QMutexLocker lock(&m_mutex);
-    m_values.insert(key, QJsonValue(value));
-    save();
+    store(key, QJsonValue(value));
 }
 
 void Preferences::setBoolean(const QString &key, bool value)
 {
-    QMutexLocker lock(&m_mutex);
-    m_values.insert(key, value);
-    save();
+    store(key, value);
 }
 
 void Preferences::remove(const QString &key)
@@ -178,12 +335,16 @@ void Preferences::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    save();
+    m_unsaved = true;
+    lock.unlock();
+    flush();
 }
 
 void Preferences::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_values = {};
-    save();
+    m_unsaved = true;
+    lock.unlock();
+    flush();
 }

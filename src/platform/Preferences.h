@@ -2,23 +2,55 @@
 
 #include <QJsonObject>
 #include <QMutex>
+#include <QObject>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
+
+class QTimer;
 
 // The user's preferences: typed text, integer and Boolean values under string keys, with the
 // semantics callers rely on: a text look-up of a key that holds a number reads as absent, the
 // integer and Boolean look-ups give 0 and false when nothing usable is stored.
 //
-// Stored as one JSON object under the user's config directory and written atomically on
-// every change, so a crash never leaves a half-written file. A file that cannot be parsed is
-// read as empty, reported once on the console and moved aside, never silently overwritten.
-class Preferences final
+// Stored as one JSON object under the user's config directory. Reads see a change at once;
+// the file is written once the changes have been quiet for a moment, at quit and when the
+// object goes, so a drag that stores a value per step costs one write. Each write replaces the
+// file as a whole and is checked to the last byte before it replaces anything, so a crash or a
+// full disk leaves the previous file as it was. A write that fails is said once (until a write
+// succeeds again) through notice(); the changes stay in memory and are tried again with the
+// next change and at quit.
+//
+// A file that cannot be parsed is read as empty, reported once on the console and moved aside,
+// never silently overwritten; a file that cannot be read is never written over.
+class Preferences final : public QObject
 {
+    Q_OBJECT
+
 public:
+    // What writing the file gave.
+    struct WriteResult
+    {
+        bool ok = true;
+        QString error; // why not, for a sentence shown to the user
+    };
+    // Replaces the file at path with data as a whole, or leaves it untouched and says why.
+    using FileWriter = std::function<WriteResult(const QString &path, const QByteArray &data)>;
+
+    static constexpr std::chrono::milliseconds kQuietPeriod {1000};
+
     // The process-wide store in QStandardPaths::AppConfigLocation.
     static Preferences &standard();
 
-    explicit Preferences(QString filePath);
+    explicit Preferences(QString filePath, QObject *parent = nullptr);
+    // quietPeriod: how long after the last change the file is written; writer: how it is
+    // written (writeFileAtomically when empty).
+    Preferences(QString filePath, std::chrono::milliseconds quietPeriod, FileWriter writer = {},
+        QObject *parent = nullptr);
+    // Writes pending changes.
+    ~Preferences() override;
     Q_DISABLE_COPY_MOVE(Preferences)
 
     QString filePath() const { return m_path; }
@@ -37,19 +69,43 @@ public:
     void setString(const QString &key, const QString &value);
     void setInteger(const QString &key, qint64 value);
     void setBoolean(const QString &key, bool value);
+    // Removals are written at once: the one removal in use takes a secret out of the file,
+    // which should not linger there for the quiet period.
     void remove(const QString &key);
-    // Removes every key (tests start from a clean slate).
+    // Removes every key, written at once (tests start from a clean slate).
     void clear();
 
-    // Re-reads the file (tests, and callers that know another process wrote it).
+    // Writes pending changes now. True when nothing is left unwritten.
+    bool flush();
+    bool hasUnsavedChanges() const;
+
+    // Writes pending changes, then re-reads the file (tests, and callers that know another
+    // process wrote it). Changes that cannot be written are kept instead of the file's content.
     void reload();
+
+    // The checked atomic write used by default: every byte written and synced to the disk
+    // before the new file takes the old one's name.
+    static WriteResult writeFileAtomically(const QString &path, const QByteArray &data);
+
+signals:
+    // One sentence for the user, e.g. that settings cannot be saved. When nothing is connected
+    // it goes to standard output.
+    void notice(const QString &text);
 
 private:
     void load();
-    void save();
+    void store(const QString &key, const QJsonValue &value);
+    void scheduleWrite();
+    void say(const QString &text);
 
     QString m_path;
+    FileWriter m_writer;
+    QTimer *m_quietTimer = nullptr;
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    std::atomic<bool> m_watchingQuit = false; // flush() is connected to aboutToQuit
+    bool m_unsaved = false; // m_values holds changes the file does not
+    bool m_failureSaid = false; // the last write failed and the user was told
     bool m_readOnly = false; // the file exists but could not be read
+    QString m_readError; // why, when m_readOnly
 };

@@ -137,6 +137,7 @@ void TestCredentialStore::loadAndMigrate()
         m_prefs->setInteger("bridgeUser", legacy.toLongLong());
     else if (legacy.typeId() == QMetaType::Bool)
         m_prefs->setBoolean("bridgeUser", legacy.toBool());
+    QVERIFY(m_prefs->flush()); // the legacy value is on disk, as an earlier version left it
 
     InMemoryCredentialBackend *backend = nullptr;
     auto store = makeStore(backend);
@@ -180,6 +181,7 @@ void TestCredentialStore::migrationIsAllOrNothing()
     QFETCH(bool, persistent);
 
     m_prefs->setString("bridgeUser", kLegacyKey);
+    QVERIFY(m_prefs->flush()); // on disk, as an earlier version left it
     InMemoryCredentialBackend *backend = nullptr;
     auto store = makeStore(backend);
     backend->hold = true;

@@ -7,7 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -60,12 +64,50 @@ void writeAll(const QString &path, const QByteArray &data)
     QCOMPARE(f.write(data), data.size());
 }
 
+// While it lives, no file of the process may grow beyond a few bytes: writes past the limit
+// fail with EFBIG as they would on a full disk, without needing one.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// The default writer, counting its calls.
+Preferences::FileWriter countingWriter(int &writes)
+{
+    return [&writes](const QString &path, const QByteArray &data) {
+        ++writes;
+        return Preferences::writeFileAtomically(path, data);
+    };
+}
+
 QStringList asideFiles(const QString &dir)
 {
     return QDir(dir).entryList({"preferences.json.corrupt-*"}, QDir::Files, QDir::Name);
 }
 
 } // namespace
+
+enum class WriteFailure { FileSizeLimit, WriterFails };
+Q_DECLARE_METATYPE(WriteFailure)
 
 class TestPreferences : public QObject
 {
@@ -86,6 +128,13 @@ private slots:
     void corruptFileAsideNameAlreadyTaken();
     void emptyFileIsReadAsEmptyQuietly();
     void unreadableFileIsNeverOverwritten();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+    void failureWithoutReceiverGoesToStdout();
+    void burstOfChangesIsWrittenOnce();
+    void quietPeriodEndsInOneWrite();
+    void pendingChangesAreWrittenAtTheEnd_data();
+    void pendingChangesAreWrittenAtTheEnd();
 
 private:
     QString prefsPath() const { return m_dir->filePath("preferences.json"); }
@@ -193,6 +242,7 @@ void TestPreferences::persistsAcrossInstances()
     // reload() picks up what another instance wrote meanwhile.
     Preferences writer(prefsPath());
     writer.setString("bridgeIP", "10.0.0.3");
+    writer.flush();
     QCOMPARE(again.string("bridgeIP"), std::optional<QString>("10.0.0.2"));
     again.reload();
     QCOMPARE(again.string("bridgeIP"), std::optional<QString>("10.0.0.3"));
@@ -204,6 +254,7 @@ void TestPreferences::createsMissingDirectories()
     Preferences prefs(path);
     QVERIFY(!prefs.contains("x"));
     prefs.setBoolean("x", true);
+    QVERIFY(prefs.flush());
     QVERIFY(QFile::exists(path));
     QCOMPARE(Preferences(path).storedBoolean("x"), std::optional<bool>(true));
 }
@@ -215,6 +266,7 @@ void TestPreferences::writeReplacesTheFileInOnePiece()
 {
     Preferences prefs(prefsPath());
     prefs.setString("bridgeIP", "10.0.0.2");
+    QVERIFY(prefs.flush());
     const QByteArray before = readAll(prefsPath());
 
     QFile oldFile(prefsPath());
@@ -222,6 +274,7 @@ void TestPreferences::writeReplacesTheFileInOnePiece()
 
     for (int i = 0; i < 50; ++i) {
         prefs.setString("padding" + QString::number(i), QString(200, QChar('x' + i % 3)));
+        QVERIFY(prefs.flush());
         QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(readAll(prefsPath()), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
@@ -249,6 +302,7 @@ void TestPreferences::leftoverTempFileIsHarmless()
     Preferences prefs(prefsPath());
     QCOMPARE(prefs.string("bridgeIP"), std::optional<QString>("10.0.0.2"));
     prefs.setString("bridgeIP", "10.0.0.4");
+    QVERIFY(prefs.flush());
     QCOMPARE(Preferences(prefsPath()).string("bridgeIP"), std::optional<QString>("10.0.0.4"));
     QVERIFY(asideFiles(m_dir->path()).isEmpty());
 }
@@ -350,9 +404,168 @@ void TestPreferences::unreadableFileIsNeverOverwritten()
     QVERIFY(QDir().mkpath(prefsPath()));
     Preferences prefs(prefsPath());
     QVERIFY(!prefs.contains("k"));
+    QSignalSpy notices(&prefs, &Preferences::notice);
     prefs.setString("k", "v");
     QCOMPARE(prefs.string("k"), std::optional<QString>("v")); // kept for this session
+    QVERIFY(!prefs.flush());
+    QVERIFY(!prefs.flush());
     QVERIFY(QFileInfo(prefsPath()).isDir());
+    QCOMPARE(notices.size(), 1);
+}
+
+void TestPreferences::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<WriteFailure>("failure");
+    QTest::addColumn<QString>("reason");
+    // The real writer meeting a real write error: the temporary file cannot grow.
+    QTest::newRow("file cannot grow")
+        << WriteFailure::FileSizeLimit << QString::fromUtf8(std::strerror(EFBIG));
+    QTest::newRow("writer fails") << WriteFailure::WriterFails << "No space left on device";
+}
+
+// A write that fails leaves the previous file byte for byte and no debris, keeps the values
+// in memory, is said once until a write succeeds, and is tried again at the next flush.
+void TestPreferences::failedWriteKeepsTheOldFile()
+{
+    QFETCH(WriteFailure, failure);
+    QFETCH(QString, reason);
+    writeAll(prefsPath(), "{\n    \"bridgeIP\": \"10.0.0.2\"\n}\n");
+    const QByteArray before = readAll(prefsPath());
+
+    bool failing = true;
+    int attempts = 0;
+    Preferences prefs(
+        prefsPath(), std::chrono::hours(1), [&](const QString &path, const QByteArray &data) {
+            ++attempts;
+            if (failing && failure == WriteFailure::WriterFails)
+                return Preferences::WriteResult {false, reason};
+            if (failing) {
+                FileSizeLimit limit(8);
+                return Preferences::writeFileAtomically(path, data);
+            }
+            return Preferences::writeFileAtomically(path, data);
+        });
+    QSignalSpy notices(&prefs, &Preferences::notice);
+
+    prefs.setString("appIcon", "Icon_Lamp2");
+    QVERIFY(!prefs.flush());
+    QCOMPARE(attempts, 1);
+    QCOMPARE(readAll(prefsPath()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList {"preferences.json"});
+    QCOMPARE(prefs.string("appIcon"), std::optional<QString>("Icon_Lamp2"));
+    QVERIFY(prefs.hasUnsavedChanges());
+
+    prefs.setInteger("keyIncrement", 25);
+    QVERIFY(!prefs.flush());
+    QCOMPARE(attempts, 2);
+    QCOMPARE(readAll(prefsPath()), before);
+    QCOMPARE(notices.size(), 1);
+    const QString text = notices.first().first().toString();
+    QVERIFY2(text.startsWith("Settings cannot be saved: "), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    if (failure == WriteFailure::FileSizeLimit)
+        QVERIFY2(text.contains(prefsPath()), qPrintable(text));
+    QVERIFY2(text.endsWith("Changes are kept until Lanterly quits."), qPrintable(text));
+
+    // Room again: everything changed meanwhile is written.
+    failing = false;
+    QVERIFY(prefs.flush());
+    QVERIFY(!prefs.hasUnsavedChanges());
+    {
+        Preferences onDisk(prefsPath());
+        QCOMPARE(onDisk.string("bridgeIP"), std::optional<QString>("10.0.0.2"));
+        QCOMPARE(onDisk.string("appIcon"), std::optional<QString>("Icon_Lamp2"));
+        QCOMPARE(onDisk.integer("keyIncrement"), 25);
+    }
+
+    // A new failure after a success is said again.
+    failing = true;
+    prefs.setBoolean("showZones", true);
+    QVERIFY(!prefs.flush());
+    QCOMPARE(notices.size(), 2);
+    failing = false;
+}
+
+void TestPreferences::failureWithoutReceiverGoesToStdout()
+{
+    StdoutCapture capture(m_dir->filePath("stdout.txt"));
+    {
+        Preferences prefs(
+            prefsPath(), std::chrono::hours(1), [](const QString &, const QByteArray &) {
+                return Preferences::WriteResult {false, "Read-only file system"};
+            });
+        prefs.setString("bridgeIP", "10.0.0.2");
+        prefs.flush();
+        prefs.flush();
+    }
+    const QString out = capture.text();
+    QCOMPARE(out.count("Settings cannot be saved: "), 1);
+    QVERIFY2(out.contains("Read-only file system"), qPrintable(out));
+    QVERIFY(!QFile::exists(prefsPath()));
+}
+
+// A panel drag stores a height per step: the file is written once, when asked or when the
+// changes have been quiet for a while, never per change.
+void TestPreferences::burstOfChangesIsWrittenOnce()
+{
+    int writes = 0;
+    Preferences prefs(prefsPath(), std::chrono::hours(1), countingWriter(writes));
+    for (int h = 300; h < 344; ++h) {
+        prefs.setInteger("preferredWindowHeightLights", h);
+        QCOMPARE(prefs.integer("preferredWindowHeightLights"), h); // read back at once
+    }
+    QCOMPARE(writes, 0);
+    QVERIFY(!QFile::exists(prefsPath()));
+    QVERIFY(prefs.hasUnsavedChanges());
+
+    QVERIFY(prefs.flush());
+    QCOMPARE(writes, 1);
+    QCOMPARE(Preferences(prefsPath()).integer("preferredWindowHeightLights"), 343);
+
+    // Nothing new, nothing written; storing the value already stored is no change either.
+    QVERIFY(prefs.flush());
+    prefs.setInteger("preferredWindowHeightLights", 343);
+    QVERIFY(!prefs.hasUnsavedChanges());
+    QVERIFY(prefs.flush());
+    QCOMPARE(writes, 1);
+}
+
+void TestPreferences::quietPeriodEndsInOneWrite()
+{
+    int writes = 0;
+    Preferences prefs(prefsPath(), std::chrono::milliseconds(20), countingWriter(writes));
+    for (int h = 300; h < 344; ++h)
+        prefs.setInteger("preferredWindowHeightRooms", h);
+    QCOMPARE(writes, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!prefs.hasUnsavedChanges(), 10'000);
+    QCOMPARE(writes, 1);
+    QCOMPARE(Preferences(prefsPath()).integer("preferredWindowHeightRooms"), 343);
+}
+
+void TestPreferences::pendingChangesAreWrittenAtTheEnd_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("application quits") << true;
+    QTest::newRow("preferences destroyed") << false;
+}
+
+void TestPreferences::pendingChangesAreWrittenAtTheEnd()
+{
+    QFETCH(bool, quit);
+    int writes = 0;
+    auto prefs
+        = std::make_unique<Preferences>(prefsPath(), std::chrono::hours(1), countingWriter(writes));
+    prefs->setString("bridgeIP", "10.0.0.9");
+    QCOMPARE(writes, 0);
+    if (quit) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QCOMPARE(writes, 1);
+    }
+    prefs.reset();
+    QCOMPARE(writes, 1);
+    QCOMPARE(Preferences(prefsPath()).string("bridgeIP"), std::optional<QString>("10.0.0.9"));
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

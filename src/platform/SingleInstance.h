@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <chrono>
+
+// One Lanterly per session. The first launch owns a well-known name on the session bus and
+// answers ShowPanel calls on its object; a later launch finds the name taken, asks the owner
+// to open its panel and ends, so two processes never share one set of preferences, one tray
+// and one set of hotkey grabs.
+//
+// Where there is no session bus there is no way to find another instance: the launch runs as
+// the only one.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role {
+        Primary, // this process is the one instance (or there is no bus to ask)
+        HandedOver, // another instance runs and was asked to open its panel
+        NoAnswer, // another instance runs but did not take the request
+    };
+    struct Claim
+    {
+        Role role = Role::Primary;
+        // What to say on the console; empty when there is nothing to say.
+        QString message;
+    };
+
+    static constexpr std::chrono::milliseconds kHandOverTimeout {2000};
+
+    // serviceName: the bus name to own (the application id); the object path is derived from
+    // it ("org.lanterly.Lanterly" -> "/org/lanterly/Lanterly"). Uses the session bus.
+    explicit SingleInstance(QString serviceName, QObject *parent = nullptr);
+    // The same on the bus at busAddress (tests run a private bus).
+    SingleInstance(QString serviceName, const QString &busAddress, QObject *parent = nullptr);
+    ~SingleInstance() override;
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+    // Tries to own the name. When another process owns it, asks that one to open its panel
+    // and waits up to timeout for its answer. Runs before the UI exists: it blocks.
+    Claim claim(std::chrono::milliseconds timeout = kHandOverTimeout);
+
+    QString serviceName() const { return m_serviceName; }
+    QString objectPath() const;
+    // The interface of the object that a running instance offers on the bus.
+    static QString interfaceName();
+
+signals:
+    // Another launch asked this instance to open its panel. A request that arrives before
+    // anything listens (the UI is still being built) is kept and delivered, once, on a later
+    // event-loop turn after the first receiver connects.
+    void showPanelRequested();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
+private:
+    friend class SingleInstanceAdaptor;
+    void requestShowPanel();
+
+    std::atomic<bool> m_showPanelPending = false;
+    QString m_serviceName;
+    QString m_connectionName; // a private bus connection of ours, closed on destruction
+    bool m_registered = false;
+};
