@@ -1,9 +1,12 @@
 #include "AppDelegate.h"
 #include "AppShell.h"
 #include "Clock.h"
+#include "ColorSchemeWatcher.h"
 #include "CredentialStore.h"
 #include "LanterlyConfig.h"
 #include "Preferences.h"
+#include "Theme.h"
+#include "Translation.h"
 #include "UnixSignals.h"
 
 #include <QApplication>
@@ -42,9 +45,12 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("lanterly"), QStringLiteral("_"),
-                        QStringLiteral(":/translations")))
+    if (loadTranslation(translator, QLocale()))
         QApplication::installTranslator(&translator);
+
+    // Dark or light as the desktop prefers, also when the preference changes while we run.
+    ColorSchemeWatcher colorScheme(QDBusConnection::sessionBus());
+    Theme::followPreference(colorScheme);
 
     CredentialStore credentials(makeKeychainCredentialBackend());
     AppDelegate core(Preferences::standard(), credentials, Clock::system());
