@@ -376,6 +376,17 @@ Have you opened the settings and connected to the bridge?</translation>
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>The debug report could not be written (the diagnostic script needs Ruby).</source>
+        <translation>The debug report could not be written (the diagnostic script needs Ruby).</translation>
+    </message>
+    <message>
+        <source>Debug report written to %1</source>
+        <translation>Debug report written to %1</translation>
+    </message>
+</context>
+<context>
     <name>RegularTitlebarView</name>
     <message>
         <source>Got a second?</source>
