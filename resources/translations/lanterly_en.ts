@@ -105,6 +105,18 @@
         <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
         <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
     </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>No bridge found. Enter its address manually.</source>
+        <translation>No bridge found. Enter its address manually.</translation>
+    </message>
+    <message>
+        <source>Found a bridge at %1.</source>
+        <translation>Found a bridge at %1.</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionView</name>
@@ -145,6 +157,14 @@
     <message>
         <source>No credential store is available: the bridge key will not be remembered after Lanterly quits.</source>
         <translation>No credential store is available: the bridge key will not be remembered after Lanterly quits.</translation>
+    </message>
+    <message>
+        <source>The keyring was not unlocked, so the stored bridge key could not be read. Lanterly asks again at the next connect.</source>
+        <translation>The keyring was not unlocked, so the stored bridge key could not be read. Lanterly asks again at the next connect.</translation>
+    </message>
+    <message>
+        <source>The keyring prompt was dismissed, so the bridge key was not saved. Lanterly asks again at the next connect.</source>
+        <translation>The keyring prompt was dismissed, so the bridge key was not saved. Lanterly asks again at the next connect.</translation>
     </message>
 </context>
 <context>
@@ -202,6 +222,33 @@
     <message>
         <source>Darker</source>
         <translation>Darker</translation>
+    </message>
+</context>
+<context>
+    <name>HotkeyView</name>
+    <message>
+        <source>Global hotkeys are not available in this session (they need X11).</source>
+        <translation>Global hotkeys are not available in this session (they need X11).</translation>
+    </message>
+    <message>
+        <source>All lights off</source>
+        <translation>All lights off</translation>
+    </message>
+    <message>
+        <source>All lights on</source>
+        <translation>All lights on</translation>
+    </message>
+    <message>
+        <source>All lights darker</source>
+        <translation>All lights darker</translation>
+    </message>
+    <message>
+        <source>All lights brighter</source>
+        <translation>All lights brighter</translation>
+    </message>
+    <message>
+        <source>Individual group %1</source>
+        <translation>Individual group %1</translation>
     </message>
 </context>
 <context>
@@ -414,6 +461,10 @@ Have you opened the settings and connected to the bridge?</translation>
     <message>
         <source>Press Keys</source>
         <translation>Press Keys</translation>
+    </message>
+    <message>
+        <source>%1 is already used by “%2”.</source>
+        <translation>%1 is already used by “%2”.</translation>
     </message>
 </context>
 <context>
