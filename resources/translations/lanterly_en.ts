@@ -138,7 +138,7 @@
     </message>
     <message>
         <source>Quit Lanterly</source>
-        <translation>Quit Lanterly</translation>
+        <translation type="vanished">Quit Lanterly</translation>
     </message>
 </context>
 <context>
@@ -434,6 +434,21 @@ Have you opened the settings and connected to the bridge?</translation>
     </message>
 </context>
 <context>
+    <name>QuitConfirmation</name>
+    <message>
+        <source>Lanterly</source>
+        <translation>Lanterly</translation>
+    </message>
+    <message>
+        <source>Quit Lanterly</source>
+        <translation>Quit Lanterly</translation>
+    </message>
+    <message>
+        <source>Quit App</source>
+        <translation>Quit App</translation>
+    </message>
+</context>
+<context>
     <name>RegularTitlebarView</name>
     <message>
         <source>Got a second?</source>
@@ -494,11 +509,11 @@ Have you opened the settings and connected to the bridge?</translation>
     </message>
     <message>
         <source>Quit Lanterly</source>
-        <translation>Quit Lanterly</translation>
+        <translation type="vanished">Quit Lanterly</translation>
     </message>
     <message>
         <source>Quit App</source>
-        <translation>Quit App</translation>
+        <translation type="vanished">Quit App</translation>
     </message>
 </context>
 <context>
