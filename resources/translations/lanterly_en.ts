@@ -5,271 +5,318 @@
     <name>AppDelegate</name>
     <message>
         <source>We were unable to find any devices</source>
-        <translation type="unfinished"></translation>
+        <translation>We were unable to find any devices</translation>
     </message>
     <message>
         <source>Bridge responded: Press LINK BUTTON and retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Bridge responded: Press LINK BUTTON and retry</translation>
     </message>
     <message>
         <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
     </message>
 </context>
 <context>
     <name>AppShell</name>
     <message>
         <source>Darkness!</source>
-        <translation type="unfinished"></translation>
+        <translation>Darkness!</translation>
     </message>
     <message>
         <source>Off in 5 minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>Off in 5 minutes</translation>
     </message>
     <message>
         <source>Off in 30 minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>Off in 30 minutes</translation>
     </message>
     <message>
         <source>Off in 60 minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>Off in 60 minutes</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>Provide Feedback</source>
-        <translation type="unfinished"></translation>
+        <translation>Provide Feedback</translation>
     </message>
     <message>
         <source>Quit Lanterly</source>
-        <translation type="unfinished"></translation>
+        <translation>Quit Lanterly</translation>
     </message>
 </context>
 <context>
     <name>ConfigurationPart</name>
     <message>
         <source>Connect to Hue Bridge</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect to Hue Bridge</translation>
     </message>
     <message>
         <source>IP address of your HUE bridge</source>
-        <translation type="unfinished"></translation>
+        <translation>IP address of your HUE bridge</translation>
     </message>
     <message>
         <source>Automatic</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatic</translation>
     </message>
     <message>
         <source>Manual</source>
-        <translation type="unfinished"></translation>
+        <translation>Manual</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>Detect</translation>
     </message>
     <message>
         <source>Connection Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection Status</translation>
     </message>
     <message>
         <source>You need to press the LINK button on your bridge before clicking Connect.</source>
-        <translation type="unfinished"></translation>
+        <translation>You need to press the LINK button on your bridge before clicking Connect.</translation>
     </message>
     <message>
         <source>If you click the lamp in the menu bar, you should see your lights now. If not, you can try to re-connect.</source>
-        <translation type="unfinished"></translation>
+        <translation>If you click the lamp in the system tray, you should see your lights now. If not, you can try to re-connect.</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <source>CONNECTED</source>
-        <translation type="unfinished"></translation>
+        <translation>CONNECTED</translation>
     </message>
     <message>
         <source>DISCONNECTED</source>
-        <translation type="unfinished"></translation>
+        <translation>DISCONNECTED</translation>
     </message>
     <message>
         <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
-        <translation type="unfinished"></translation>
+        <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>No bridge found. Enter its address manually.</source>
+        <translation>No bridge found. Enter its address manually.</translation>
+    </message>
+    <message>
+        <source>Found a bridge at %1.</source>
+        <translation>Found a bridge at %1.</translation>
     </message>
 </context>
 <context>
     <name>ConnectionView</name>
     <message>
         <source>Connection troube? Click to send debug data!</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection trouble? Click to send debug data!</translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>Version </translation>
     </message>
     <message>
         <source>Quit App</source>
-        <translation type="unfinished"></translation>
+        <translation>Quit App</translation>
     </message>
     <message>
         <source>Thank you!</source>
-        <translation type="unfinished"></translation>
+        <translation>Thank you!</translation>
     </message>
     <message>
         <source>Quit Lanterly</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Quit Lanterly</translation>
     </message>
 </context>
 <context>
     <name>ContentView</name>
     <message>
         <source>LIGHTS</source>
-        <translation type="unfinished"></translation>
+        <translation>LIGHTS</translation>
     </message>
     <message>
         <source>ROOMS</source>
-        <translation type="unfinished"></translation>
+        <translation>ROOMS</translation>
     </message>
 </context>
 <context>
     <name>CredentialStore</name>
     <message>
         <source>No credential store is available: the bridge key will not be remembered after Lanterly quits.</source>
-        <translation type="unfinished"></translation>
+        <translation>No credential store is available: the bridge key will not be remembered after Lanterly quits.</translation>
+    </message>
+    <message>
+        <source>The keyring was not unlocked, so the stored bridge key could not be read. Lanterly asks again at the next connect.</source>
+        <translation>The keyring was not unlocked, so the stored bridge key could not be read. Lanterly asks again at the next connect.</translation>
+    </message>
+    <message>
+        <source>The keyring prompt was dismissed, so the bridge key was not saved. Lanterly asks again at the next connect.</source>
+        <translation>The keyring prompt was dismissed, so the bridge key was not saved. Lanterly asks again at the next connect.</translation>
     </message>
 </context>
 <context>
     <name>DebugView</name>
     <message>
         <source>Debug Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug Information</translation>
     </message>
     <message>
         <source>Send Debug Data</source>
-        <translation type="unfinished"></translation>
+        <translation>Send Debug Data</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
     <name>GlobalShortcuts</name>
     <message>
         <source>Global hotkeys are not available: this Wayland session offers no X11 key grabs.</source>
-        <translation type="unfinished"></translation>
+        <translation>Global hotkeys are not available: this Wayland session offers no X11 key grabs.</translation>
     </message>
     <message>
         <source>Global hotkeys are not available on the &quot;%1&quot; display platform.</source>
-        <translation type="unfinished"></translation>
+        <translation>Global hotkeys are not available on the &quot;%1&quot; display platform.</translation>
     </message>
     <message>
         <source>The hotkey %1 for &quot;%2&quot; has no key on this keyboard.</source>
-        <translation type="unfinished"></translation>
+        <translation>The hotkey %1 for &quot;%2&quot; has no key on this keyboard.</translation>
     </message>
     <message>
         <source>The hotkey %1 for &quot;%2&quot; is already taken by another program; it does nothing until that program lets it go.</source>
-        <translation type="unfinished"></translation>
+        <translation>The hotkey %1 for &quot;%2&quot; is already taken by another program; it does nothing until that program lets it go.</translation>
     </message>
 </context>
 <context>
     <name>GroupActionPicker</name>
     <message>
         <source>(No Action)</source>
-        <translation type="unfinished"></translation>
+        <translation>(No Action)</translation>
     </message>
     <message>
         <source>On</source>
-        <translation type="unfinished"></translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>Off</source>
-        <translation type="unfinished"></translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>Brighter</source>
-        <translation type="unfinished"></translation>
+        <translation>Brighter</translation>
     </message>
     <message>
         <source>Darker</source>
-        <translation type="unfinished"></translation>
+        <translation>Darker</translation>
+    </message>
+</context>
+<context>
+    <name>HotkeyView</name>
+    <message>
+        <source>Global hotkeys are not available in this session (they need X11).</source>
+        <translation>Global hotkeys are not available in this session (they need X11).</translation>
+    </message>
+    <message>
+        <source>All lights off</source>
+        <translation>All lights off</translation>
+    </message>
+    <message>
+        <source>All lights on</source>
+        <translation>All lights on</translation>
+    </message>
+    <message>
+        <source>All lights darker</source>
+        <translation>All lights darker</translation>
+    </message>
+    <message>
+        <source>All lights brighter</source>
+        <translation>All lights brighter</translation>
+    </message>
+    <message>
+        <source>Individual group %1</source>
+        <translation>Individual group %1</translation>
     </message>
 </context>
 <context>
     <name>HotkeysEverythingView</name>
     <message>
         <source>Everything</source>
-        <translation type="unfinished"></translation>
+        <translation>Everything</translation>
     </message>
     <message>
         <source>Off</source>
-        <translation type="unfinished"></translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>On</source>
-        <translation type="unfinished"></translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>Darker</source>
-        <translation type="unfinished"></translation>
+        <translation>Darker</translation>
     </message>
     <message>
         <source>Brighter</source>
-        <translation type="unfinished"></translation>
+        <translation>Brighter</translation>
     </message>
 </context>
 <context>
     <name>HotkeysIndividualView</name>
     <message>
         <source>Individual Groups</source>
-        <translation type="unfinished"></translation>
+        <translation>Individual Groups</translation>
     </message>
     <message>
         <source>Hotkey Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Hotkey Settings</translation>
     </message>
     <message>
         <source>Small</source>
-        <translation type="unfinished"></translation>
+        <translation>Small</translation>
     </message>
     <message>
         <source>Medium</source>
-        <translation type="unfinished"></translation>
+        <translation>Medium</translation>
     </message>
     <message>
         <source>Large</source>
-        <translation type="unfinished"></translation>
+        <translation>Large</translation>
     </message>
     <message>
         <source>Step Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Step Size</translation>
     </message>
 </context>
 <context>
     <name>LampSelectorView</name>
     <message>
         <source>Which lights do you want to control?</source>
-        <translation type="unfinished"></translation>
+        <translation>Which lights do you want to control?</translation>
     </message>
 </context>
 <context>
     <name>ListGroups</name>
     <message>
         <source>ZONES</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONES</translation>
     </message>
     <message>
         <source>ROOMS</source>
-        <translation type="unfinished"></translation>
+        <translation>ROOMS</translation>
     </message>
 </context>
 <context>
@@ -278,7 +325,9 @@
         <source>There aren&apos;t any rooms visible just yet.
 
 Have you opened the settings and connected to the bridge?</source>
-        <translation type="unfinished"></translation>
+        <translation>There aren&apos;t any rooms visible just yet.
+
+Have you opened the settings and connected to the bridge?</translation>
     </message>
 </context>
 <context>
@@ -287,167 +336,199 @@ Have you opened the settings and connected to the bridge?</source>
         <source>Okay, we&apos;re not able to detect any lights just yet.
 
 Have you opened the settings and connected to the bridge?</source>
-        <translation type="unfinished"></translation>
+        <translation>Okay, we&apos;re not able to detect any lights just yet.
+
+Have you opened the settings and connected to the bridge?</translation>
     </message>
     <message>
         <source>Bridge responded: Press LINK BUTTON and retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Bridge responded: Press LINK BUTTON and retry</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
 </context>
 <context>
     <name>OnOffButton</name>
     <message>
         <source>ON</source>
-        <translation type="unfinished"></translation>
+        <translation>ON</translation>
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF</translation>
     </message>
 </context>
 <context>
     <name>PreferencesAdvancedView</name>
     <message>
         <source>Run at Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Run at Start</translation>
     </message>
     <message>
         <source>Show color bars for rooms</source>
-        <translation type="unfinished"></translation>
+        <translation>Show color bars for rooms</translation>
     </message>
     <message>
         <source>Show color bars for lights</source>
-        <translation type="unfinished"></translation>
+        <translation>Show color bars for lights</translation>
     </message>
     <message>
         <source>Show Scene Panel</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Scene Panel</translation>
     </message>
     <message>
         <source>Show Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Zones</translation>
     </message>
     <message>
         <source>App Icon</source>
-        <translation type="unfinished"></translation>
+        <translation>App Icon</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>Provide Feedback</source>
-        <translation type="unfinished"></translation>
+        <translation>Provide Feedback</translation>
     </message>
     <message>
         <source>Get Support</source>
-        <translation type="unfinished"></translation>
+        <translation>Get Support</translation>
     </message>
 </context>
 <context>
     <name>PreferencesWindowController</name>
     <message>
         <source>Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection</translation>
     </message>
     <message>
         <source>Advanced</source>
-        <translation type="unfinished"></translation>
+        <translation>Advanced</translation>
     </message>
     <message>
         <source>Lights</source>
-        <translation type="unfinished"></translation>
+        <translation>Lights</translation>
     </message>
     <message>
         <source>Hotkeys</source>
-        <translation type="unfinished"></translation>
+        <translation>Hotkeys</translation>
     </message>
     <message>
         <source>Forever Free</source>
-        <translation type="unfinished"></translation>
+        <translation>Forever Free</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The debug report could not be written (the diagnostic script needs Ruby).</source>
+        <translation>The debug report could not be written (the diagnostic script needs Ruby).</translation>
+    </message>
+    <message>
+        <source>Debug report written to %1</source>
+        <translation>Debug report written to %1</translation>
+    </message>
+</context>
+<context>
+    <name>QuitConfirmation</name>
+    <message>
+        <source>Lanterly</source>
+        <translation>Lanterly</translation>
+    </message>
+    <message>
+        <source>Quit Lanterly</source>
+        <translation>Quit Lanterly</translation>
+    </message>
+    <message>
+        <source>Quit App</source>
+        <translation>Quit App</translation>
     </message>
 </context>
 <context>
     <name>RegularTitlebarView</name>
     <message>
         <source>Got a second?</source>
-        <translation type="unfinished"></translation>
+        <translation>Got a second?</translation>
     </message>
     <message>
         <source>Lanterly</source>
-        <translation type="unfinished"></translation>
+        <translation>Lanterly</translation>
     </message>
 </context>
 <context>
     <name>ShortcutRecorder</name>
     <message>
         <source>Click and press the keys of the new shortcut. Escape keeps the current one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Click and press the keys of the new shortcut. Escape keeps the current one.</translation>
     </message>
     <message>
         <source>Add Ctrl, Alt or Super</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Ctrl, Alt or Super</translation>
     </message>
     <message>
         <source>Record Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>Record Shortcut</translation>
     </message>
     <message>
         <source>Press Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>Press Keys</translation>
+    </message>
+    <message>
+        <source>%1 is already used by “%2”.</source>
+        <translation>%1 is already used by “%2”.</translation>
     </message>
 </context>
 <context>
     <name>SupportUs</name>
     <message>
         <source>Keep the Lights On</source>
-        <translation type="unfinished"></translation>
+        <translation>Keep the Lights On</translation>
     </message>
     <message>
         <source>My core goal is to keep this app free. However, some of you kind people continue to reach out, asking to donate. A nice review is free, and is always going to make my day. Thank you!</source>
-        <translation type="unfinished"></translation>
+        <translation>My core goal is to keep this app free. However, some of you kind people continue to reach out, asking to donate. A nice review is free, and is always going to make my day. Thank you!</translation>
     </message>
     <message>
         <source>Leave a Review</source>
-        <translation type="unfinished"></translation>
+        <translation>Leave a Review</translation>
     </message>
 </context>
 <context>
     <name>WelcomeTitlebarView</name>
     <message>
         <source>Lanterly</source>
-        <translation type="unfinished"></translation>
+        <translation>Lanterly</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>Quit Lanterly</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Quit Lanterly</translation>
     </message>
     <message>
         <source>Quit App</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished">Quit App</translation>
     </message>
 </context>
 <context>
     <name>WelcomeView</name>
     <message>
         <source>Huello!</source>
-        <translation type="unfinished"></translation>
+        <translation>Huello!</translation>
     </message>
     <message>
         <source>This app is very minimal. It only exists in the menu bar at the top. Click the icon to start.</source>
-        <translation type="unfinished"></translation>
+        <translation>This app is very minimal. It only exists as an icon in the system tray of your panel. Click the icon to start.</translation>
     </message>
     <message>
         <source>Let&apos;s go!</source>
-        <translation type="unfinished"></translation>
+        <translation>Let&apos;s go!</translation>
     </message>
 </context>
 </TS>

@@ -1,11 +1,14 @@
 #include "AppDelegate.h"
 #include "AppShell.h"
 #include "Clock.h"
+#include "ColorSchemeWatcher.h"
 #include "CredentialStore.h"
 #include "LanterlyConfig.h"
 #include "Preferences.h"
 #include "SingleInstance.h"
 #include "StatusBarMenuWindowController.h"
+#include "Theme.h"
+#include "Translation.h"
 #include "UnixSignals.h"
 
 #include <QApplication>
@@ -52,9 +55,12 @@ int main(int argc, char *argv[])
         return claim.role == SingleInstance::Role::HandedOver ? 0 : 1;
 
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("lanterly"), QStringLiteral("_"),
-                        QStringLiteral(":/translations")))
+    if (loadTranslation(translator, QLocale()))
         QApplication::installTranslator(&translator);
+
+    // Dark or light as the desktop prefers, also when the preference changes while we run.
+    ColorSchemeWatcher colorScheme(QDBusConnection::sessionBus());
+    Theme::followPreference(colorScheme);
 
     CredentialStore credentials(makeKeychainCredentialBackend());
     AppDelegate core(Preferences::standard(), credentials, Clock::system());

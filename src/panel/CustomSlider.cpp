@@ -47,18 +47,41 @@ QSize CustomSlider::minimumSizeHint() const
     return {10, kTrackHeight};
 }
 
+CustomSlider::Colors CustomSlider::colors(ColorScheme scheme)
+{
+    // The track: black at full opacity in the dark appearance, white at 0.6 in the light one;
+    // the fill: white or grey 0.7 over it. Neither track shows an edge on the panel's
+    // background (black on grey 0.1, white on grey 250), so each is moved in lightness just
+    // far enough to show one; the fill then keeps a visible edge on the track from the middle
+    // of the range up (where its opacity is 0.55).
+    const bool dark = scheme == ColorScheme::dark;
+    Colors c;
+    c.trackOpacity = dark ? 1.0 : 0.6;
+    c.track = Theme::visibleAgainst(
+        dark ? Theme::grey(0) : Theme::grey(1), Theme::panelBackground(scheme), c.trackOpacity);
+    const QColor trackShown = Theme::over(c.track, c.trackOpacity, Theme::panelBackground(scheme));
+    c.fill = Theme::visibleAgainst(
+        dark ? Theme::grey(1) : Theme::grey(0.7), trackShown, fillOpacity(0.5f));
+    return c;
+}
+
+float CustomSlider::fillOpacity(float value)
+{
+    return clamped(value * 0.5f + 0.3f, 0.3f, 0.8f);
+}
+
 void CustomSlider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const bool dark = Theme::isDark(this);
+    const Colors c = colors(Theme::schemeOf(this));
     const double w = width();
 
     QPainterPath track;
     track.addRoundedRect(QRectF(0, 0, w, kTrackHeight), kRadius, kRadius);
-    p.setOpacity(dark ? 1.0 : 0.6);
-    p.fillPath(track, dark ? Theme::grey(0) : Theme::grey(1));
+    p.setOpacity(c.trackOpacity);
+    p.fillPath(track, c.track);
 
     const float v = clamped(m_value, 0.0f, 1.0f);
     const double fillWidth = (w - 2) * double(v);
@@ -66,8 +89,8 @@ void CustomSlider::paintEvent(QPaintEvent *)
         QPainterPath fill;
         fill.addRoundedRect(
             QRectF(1, 1, fillWidth, kTrackHeight - 2), qMin(kRadius, fillWidth / 2), kRadius);
-        p.setOpacity(double(clamped(v * 0.5f + 0.3f, 0.3f, 0.8f)));
-        p.fillPath(fill, dark ? Theme::grey(1) : Theme::grey(0.7));
+        p.setOpacity(double(fillOpacity(v)));
+        p.fillPath(fill, c.fill);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ColorScheme.h"
+
+#include <QColor>
 #include <QWidget>
 #include <cmath>
 #include <optional>
@@ -43,6 +46,17 @@ public:
 
     // Value for a pointer at x in a slider w wide; nothing for a slider without width.
     static std::optional<float> valueAt(double x, double w);
+
+    // What the slider paints in an appearance: the track and the fill, each at its opacity
+    // (the fill's rises with the value, fillOpacity()).
+    struct Colors
+    {
+        QColor track;
+        double trackOpacity;
+        QColor fill;
+    };
+    static Colors colors(ColorScheme scheme);
+    static float fillOpacity(float value);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

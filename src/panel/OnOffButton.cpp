@@ -39,13 +39,21 @@ bool OnOffButton::hit(QPointF pos) const
     return shape.contains(pos);
 }
 
+QColor OnOffButton::fillColor(bool on, ColorScheme scheme)
+{
+    // Amber when on; when off a dark grey, which in the dark appearance is the panel's own
+    // background and is lightened just enough to show the button's edge.
+    const QColor fill = on ? QColor::fromRgbF(1.0f, 191.0f / 255.0f, 0.0f) : Theme::grey(0.1);
+    return Theme::visibleAgainst(fill, Theme::panelBackground(scheme));
+}
+
 void OnOffButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath background;
     background.addRoundedRect(labelRect(), 5, 5);
-    p.fillPath(background, m_on ? QColor::fromRgbF(1.0f, 191.0f / 255.0f, 0.0f) : Theme::grey(0.1));
+    p.fillPath(background, fillColor(m_on, Theme::schemeOf(this)));
     p.setPen(m_on ? Qt::black : Qt::white);
     p.setFont(Theme::font(10, QFont::Bold));
     p.drawText(labelRect().adjusted(1, 1, -1, -1), Qt::AlignCenter, text());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ColorScheme.h"
+
 #include <QWidget>
 
 // The ON/OFF switch of the light and room rows: a 30 × 12 label on a rounded coloured
-// background (amber with black text when on, dark grey with white text when off).
+// background (amber with black text when on, dark grey with white text when off), each fill
+// with a visible edge on the panel's background.
 class OnOffButton final : public QWidget
 {
     Q_OBJECT
@@ -14,6 +17,7 @@ public:
     bool isOn() const { return m_on; }
     void setOn(bool on);
     QString text() const;
+    static QColor fillColor(bool on, ColorScheme scheme);
 
     QSize sizeHint() const override { return {34, 16}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

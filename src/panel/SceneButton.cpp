@@ -48,10 +48,19 @@ void SceneButton::setBackgroundOpacity(double opacity)
     update();
 }
 
+QColor SceneButton::tileColor(ColorScheme scheme)
+{
+    // Black (dark appearance) or white (light) is barely different from the popover's own
+    // background at 0.2 opacity, so it is moved in lightness just far enough for the tile to
+    // show an edge at its resting opacity; the hover's 0.5 then stands out from that.
+    const QColor tile = scheme == ColorScheme::dark ? Theme::grey(0) : Theme::grey(1);
+    return Theme::visibleAgainst(tile, Theme::popoverBackground(scheme), 0.2);
+}
+
 void SceneButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Theme::isDark(this) ? Theme::grey(0, m_opacity) : Theme::grey(1, m_opacity));
+    p.fillRect(rect(), Theme::withOpacity(tileColor(Theme::schemeOf(this)), m_opacity));
 }
 
 void SceneButton::enterEvent(QEnterEvent *event)

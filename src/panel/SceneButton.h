@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ColorScheme.h"
+
+#include <QColor>
 #include <QWidget>
 
 class PanelText;
 
 // A scene's tile: its name centred (wrapping), on a background of black (dark appearance)
-// or white (light) at 0.2 opacity, 0.5 while the pointer is over it; 180 points wide.
+// or white (light), made visible on the popover, at 0.2 opacity, 0.5 while the pointer is
+// over it; 180 points wide.
 class SceneButton final : public QWidget
 {
     Q_OBJECT
@@ -16,6 +20,7 @@ public:
     QString sceneName() const;
     void setSceneName(const QString &name);
     double backgroundOpacity() const { return m_opacity; }
+    static QColor tileColor(ColorScheme scheme);
 
 signals:
     void clicked();

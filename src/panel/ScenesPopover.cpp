@@ -83,7 +83,7 @@ void ScenesPopover::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool dark = Theme::isDark(this);
-    p.fillRect(rect(), dark ? Theme::grey(0.16) : Theme::grey(0.96));
+    p.fillRect(rect(), Theme::popoverBackground(Theme::schemeOf(this)));
     p.setPen(dark ? Theme::grey(1, 0.15) : Theme::grey(0, 0.15));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

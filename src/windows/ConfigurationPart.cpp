@@ -27,18 +27,14 @@
 namespace {
 constexpr int kFieldWidth = 200;
 
-bool darkWindow(const QWidget *w)
-{
-    return w->palette().color(QPalette::Window).lightnessF() < 0.5;
-}
 // The desktop's red and green as text colours, a little brighter on a dark window.
 QColor systemRed(const QWidget *w)
 {
-    return darkWindow(w) ? QColor(255, 69, 58) : QColor(215, 0, 21);
+    return Theme::isDark(w) ? QColor(255, 69, 58) : QColor(215, 0, 21);
 }
 QColor systemGreen(const QWidget *w)
 {
-    return darkWindow(w) ? QColor(48, 209, 88) : QColor(36, 138, 61);
+    return Theme::isDark(w) ? QColor(48, 209, 88) : QColor(36, 138, 61);
 }
 
 QLabel *wrappingLabel(const QString &text, int maxLines)
@@ -283,6 +279,13 @@ void ConfigurationPart::applyColors()
     status.setColor(
         QPalette::WindowText, m_settings->bridgeConnected() ? systemGreen(this) : systemRed(this));
     m_statusText->setPalette(status);
+    // The radio circles are filled with the base colour, which on a dark desktop can be the
+    // window's own; it takes the least change that shows the circles on the window.
+    QPalette circles;
+    circles.setColor(QPalette::Base,
+        Theme::visibleAgainst(palette().color(QPalette::Base), palette().color(QPalette::Window)));
+    for (QAbstractButton *radio : m_modes->buttons())
+        radio->setPalette(circles);
     // A plain field: no bezel, a faint rounded outline in the secondary text colour.
     QColor outline = palette().color(QPalette::WindowText);
     outline.setAlphaF(0.2);

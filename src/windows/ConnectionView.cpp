@@ -79,7 +79,7 @@ ConnectionView::ConnectionView(AppSettings *settings, QWidget *parent)
 void ConnectionView::applyColors()
 {
     // The desktop's blue, a little brighter on a dark window.
-    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    const bool dark = Theme::isDark(this);
     QPalette blue = m_sendDebug->palette();
     blue.setColor(QPalette::WindowText, dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
     m_sendDebug->setPalette(blue);

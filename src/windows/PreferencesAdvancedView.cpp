@@ -8,6 +8,7 @@
 #include "SettingsContainer.h"
 #include "SvgIcon.h"
 #include "SwitchToggle.h"
+#include "Theme.h"
 
 #include <QDesktopServices>
 #include <QIcon>
@@ -29,9 +30,15 @@ QUrl websitePage(const QString &path)
     return QUrl(base + path);
 }
 
-// The tray image with its colours inverted, for 1x and 2x screens.
-QIcon invertedIcon(const QString &path)
+// The tray image for the picker, for 1x and 2x screens. In the light appearance its colours
+// are inverted, a dark lamp on the light segments. In the dark appearance the inverted lamp
+// is a dark blot on dark grey segments, drawn the other way round from every other glyph of
+// the window; there it keeps its own colours, a light lamp as the tray shows it.
+QIcon pickerIcon(const QString &name, ColorScheme scheme)
 {
+    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
+    if (scheme == ColorScheme::dark)
+        return svgIcon(path, kPickerIconSize);
     return svgIcon(
         path, kPickerIconSize, [](QImage &image) { image.invertPixels(QImage::InvertRgb); });
 }
@@ -101,7 +108,7 @@ PreferencesAdvancedView::PreferencesAdvancedView(
     m_iconPicker->setIconSize(QSize(kPickerIconSize, kPickerIconSize));
     m_iconPicker->setSegmentPadding(5);
     for (const QString &name : appIconNames())
-        m_iconPicker->addSegment(name, invertedIcon(QStringLiteral(":/images/%1.svg").arg(name)));
+        m_iconPicker->addSegment(name, pickerIcon(name, Theme::schemeOf(this)));
     m_iconPicker->setFixedWidth(kPickerWidth);
     m_shownAppIcon = settings->appIcon();
     m_iconPicker->setCurrentValue(m_shownAppIcon);
@@ -146,6 +153,16 @@ void PreferencesAdvancedView::appIconChanged()
     m_shownAppIcon = name;
     // The tray icon follows the setting by itself; the choice is kept for the next start.
     m_settings->preferences().setString(QStringLiteral("appIcon"), name);
+}
+
+void PreferencesAdvancedView::changeEvent(QEvent *event)
+{
+    if (m_iconPicker && Theme::isAppearanceChange(event)) {
+        const QStringList names = appIconNames();
+        for (int i = 0; i < names.size(); ++i)
+            m_iconPicker->setSegmentIcon(i, pickerIcon(names.at(i), Theme::schemeOf(this)));
+    }
+    QWidget::changeEvent(event);
 }
 
 void PreferencesAdvancedView::syncRunAtStart()

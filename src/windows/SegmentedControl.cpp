@@ -1,5 +1,7 @@
 #include "SegmentedControl.h"
 
+#include "Theme.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +23,14 @@ void SegmentedControl::addSegment(const QString &value, const QIcon &icon, const
 {
     m_segments.append({value, icon, toolTip});
     updateGeometry();
+    update();
+}
+
+void SegmentedControl::setSegmentIcon(int index, const QIcon &icon)
+{
+    if (index < 0 || index >= count())
+        return;
+    m_segments[index].icon = icon;
     update();
 }
 
@@ -149,7 +159,7 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
-    const bool darkWindow = pal.color(QPalette::Window).lightnessF() < 0.5;
+    const bool darkWindow = Theme::isDark(this);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
     // The groove.

@@ -18,6 +18,7 @@ public:
 
     // The icon is painted at iconSize(); padding is the room around it in each segment.
     void addSegment(const QString &value, const QIcon &icon, const QString &toolTip = QString());
+    void setSegmentIcon(int index, const QIcon &icon);
     void setIconSize(QSize size);
     QSize iconSize() const { return m_iconSize; }
     void setSegmentPadding(int padding);

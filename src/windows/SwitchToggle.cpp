@@ -1,5 +1,7 @@
 #include "SwitchToggle.h"
 
+#include "Theme.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,7 +96,7 @@ void SwitchToggle::paintEvent(QPaintEvent *)
     const bool enabled = isEnabled();
 
     // Track: a neutral groove when off, the highlight colour when on, blended while sliding.
-    const bool darkWindow = pal.color(QPalette::Window).lightnessF() < 0.5;
+    const bool darkWindow = Theme::isDark(this);
     QColor off = darkWindow ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 45);
     QColor on = pal.color(QPalette::Highlight);
     QColor fill;

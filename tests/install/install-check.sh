@@ -22,7 +22,7 @@ grep -q "^Icon=$app_id$" "$root/share/applications/$app_id.desktop"
 script="$stage$scripts/send_debug.rb"
 test -f "$script"
 # (Qt keeps string literals as UTF-16.)
-strings -a -el "$root/bin/lanterly" | grep -xF "$scripts" >/dev/null  # no -q: an early exit would break the pipe
+strings -a -el "$root/bin/lanterly" | grep -xF "$scripts" >/dev/null # not -q: an early exit would end strings by SIGPIPE
 
 # The installed script writes its report and prints where.
 export XDG_CACHE_HOME="$stage/cache"

@@ -1,6 +1,6 @@
 // Renders the panel in the dark and the light appearance into PNG files under
-// test-artifacts/ for a person to look at. Nothing is compared pixel by pixel; the test checks
-// only that every state renders.
+// test-artifacts/ beside the test executable, for a person to look at. Nothing is compared pixel by
+// pixel; the test checks only that every state renders.
 
 #include "ContentView.h"
 #include "GroupRow.h"
@@ -17,7 +17,8 @@ namespace {
 
 QString artifactsDir()
 {
-    const QString dir = QStringLiteral(LANTERLY_SOURCE_DIR "/test-artifacts");
+    // In the build tree, beside the test: never in the sources.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts");
     QDir().mkpath(dir);
     return dir;
 }

@@ -1,6 +1,7 @@
 // Renders the Hotkeys, Lights and "Forever Free" panes in the settings window and the welcome
 // window at a few moments of its animation, in the dark and the light appearance, into PNG
-// files under test-artifacts/ for a person to look at. Nothing is compared pixel by pixel.
+// files under test-artifacts/ beside the test executable, for a person to look at, with the
+// English table loaded as in an English session. Nothing is compared pixel by pixel.
 
 #include "CoreTestEnv.h"
 
@@ -8,18 +9,21 @@
 #include "ImagePlayer.h"
 #include "Panes.h"
 #include "PreferencesWindowController.h"
+#include "Translation.h"
 #include "WelcomeView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
 QString artifactsDir()
 {
-    const QString dir = QStringLiteral(LANTERLY_SOURCE_DIR "/test-artifacts");
+    // In the build tree, beside the test: never in the sources.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts");
     QDir().mkpath(dir);
     return dir;
 }
@@ -76,11 +80,14 @@ HueGroup group(const QString &id, const QString &name)
 class TestPaneScreenshots : public QObject
 {
     Q_OBJECT
+    QTranslator m_english;
 private slots:
     void initTestCase()
     {
         CoreTestEnv::enableTestMode();
         CoreTestEnv::prefs(); // its one-time clearing done before any test stores something
+        QVERIFY(loadTranslation(m_english, QLocale(QLocale::English, QLocale::UnitedStates)));
+        QApplication::installTranslator(&m_english);
     }
     void init() { Preferences::standard().clear(); }
 

@@ -1,6 +1,7 @@
 // Renders the settings window's connection and advanced panes and the debug window, in the
-// dark and the light appearance, into PNG files under test-artifacts/ for a person to look
-// at. Nothing is compared pixel by pixel; the test checks only that every state renders.
+// dark and the light appearance, into PNG files under test-artifacts/ beside the test
+// executable, for a person to look at. Nothing is compared pixel by pixel; the test checks only
+// that every state renders.
 
 #include "SettingsTestEnv.h"
 
@@ -9,17 +10,20 @@
 #include "Panes.h"
 #include "PreferencesAdvancedView.h"
 #include "PreferencesWindowController.h"
+#include "Translation.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 using namespace SettingsTest;
 
 namespace {
 QString artifactsDir()
 {
-    const QString dir = QStringLiteral(LANTERLY_SOURCE_DIR "/test-artifacts");
+    // In the build tree, beside the test: never in the sources.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts");
     QDir().mkpath(dir);
     return dir;
 }
@@ -41,6 +45,8 @@ private slots:
     void initTestCase()
     {
         CoreTestEnv::enableTestMode();
+        QVERIFY(loadTranslation(m_english, QLocale(QLocale::English, QLocale::UnitedStates)));
+        QApplication::installTranslator(&m_english);
         QVERIFY(m_scripts.isValid());
         setScriptsDirectoryForTesting(m_scripts.path());
     }
@@ -96,6 +102,7 @@ private slots:
 
 private:
     QTemporaryDir m_scripts;
+    QTranslator m_english;
 };
 
 QTEST_MAIN(TestSettingsScreenshots)

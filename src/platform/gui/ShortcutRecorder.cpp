@@ -1,11 +1,14 @@
 #include "ShortcutRecorder.h"
 
 #include "GlobalShortcuts.h"
+#include "Legibility.h"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace {
 
@@ -88,7 +91,31 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts *shortcuts, const QString &na
         if (!m_updating && keys.isEmpty() && !m_recording)
             bind(QKeySequence());
     });
+    colourClearButton();
     showBinding();
+}
+
+void ShortcutRecorder::colourClearButton()
+{
+    // The style's clear glyph can be as dark as a dark field (near black on near black); then
+    // it takes the least change of colour that shows it on the field.
+    if (!m_field)
+        return;
+    auto *clear = m_field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+    if (!clear)
+        return;
+    QStyle *style = m_field->style();
+    const QIcon glyph = style->standardIcon(QStyle::SP_LineEditClearButton, nullptr, m_field);
+    const int size = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_field);
+    clear->setIcon(Legibility::visibleGlyph(
+        glyph, m_field->palette().color(QPalette::Base), {size, 2 * size}));
+}
+
+void ShortcutRecorder::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        colourClearButton();
+    QKeySequenceEdit::changeEvent(event);
 }
 
 ShortcutRecorder::~ShortcutRecorder()

@@ -48,6 +48,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void startRecording();
@@ -56,6 +57,7 @@ private:
     void showBinding();
     void showPrompt(const QString &prompt);
     void setRefusal(const QString &refusal);
+    void colourClearButton();
 
     QPointer<GlobalShortcuts> m_shortcuts;
     QString m_name;

@@ -1,0 +1,4 @@
+#pragma once
+
+// The two appearances of the desktop.
+enum class ColorScheme { light, dark };

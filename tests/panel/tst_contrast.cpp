@@ -1,0 +1,170 @@
+// Every control of the panel stands out from what lies behind it, measured on the rendered
+// panel in the dark and the light appearance: a shape by at least 1.5:1, a text by at least
+// 4.5:1 (WCAG contrast ratios of the painted pixels).
+
+#include "ContentView.h"
+#include "Contrast.h"
+#include "GroupRow.h"
+#include "ListGroups.h"
+#include "PanelTestEnv.h"
+#include "SceneButton.h"
+#include "ScenesPopover.h"
+
+#include <QTest>
+
+using namespace PanelTest;
+
+namespace {
+
+constexpr double kShape = 1.5;
+constexpr double kText = 4.5;
+
+// What shows behind the panel's slightly translucent background: a desktop of the same
+// appearance.
+QColor backdrop(bool dark)
+{
+    return dark ? QColor(70, 80, 95) : QColor(170, 185, 200);
+}
+
+// Checks and reports a measured contrast.
+#define VERIFY_CONTRAST(control, background, bound)                                                \
+    do {                                                                                           \
+        const QString measured = Contrast::describe(control, background);                          \
+        qInfo("%s: %s", #control, qPrintable(measured));                                           \
+        QVERIFY2(Contrast::ratio(control, background) >= (bound), qPrintable(measured));           \
+    } while (false)
+
+} // namespace
+
+class TestContrast : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelTestEnv> env;
+
+    void useAppearance(bool dark)
+    {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    }
+
+    // The panel's background beside a row: the row's own 5-point margin.
+    static QColor backgroundBeside(const QImage &image, QWidget *row)
+    {
+        return Contrast::dominant(image, Contrast::inWindow(row, QRect(1, 0, 3, row->height())));
+    }
+
+private slots:
+    void initTestCase() { CoreTestEnv::enableTestMode(); }
+    void init()
+    {
+        Preferences::standard().clear();
+        env = std::make_unique<PanelTestEnv>();
+    }
+    void cleanup()
+    {
+        env.reset();
+        QApplication::setPalette(QPalette());
+    }
+
+    void appearance_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+
+    // The ON/OFF button's fill on the panel, its label on the fill; the slider's track on the
+    // panel and its fill (at the middle of the range) on the track.
+    void lightRowControls_data() { appearance_data(); }
+    void lightRowControls()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        HueLight off = light("1", "Desk");
+        off.is_on = false;
+        off.brightness = 0;
+        HueLight on = light("2", "Hall");
+        on.is_on = true;
+        on.brightness = 128; // slider value 0.5
+        env->settings().setLights({off, on});
+        ContentView view(&env->settings());
+        view.resize(200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *offRow = view.findChild<QWidget *>("lightRow_1");
+        QWidget *onRow = view.findChild<QWidget *>("lightRow_2");
+        QVERIFY(offRow && onRow);
+        const QImage image = Contrast::renderWindow(&view, backdrop(dark));
+        const QColor panel = backgroundBeside(image, offRow);
+
+        for (QWidget *row : {offRow, onRow}) {
+            auto *button = row->findChild<QWidget *>("onOffButton");
+            // Inside the rounded label, left of the centred text.
+            const QColor fill
+                = Contrast::dominant(image, Contrast::inWindow(button, QRect(3, 4, 4, 8)));
+            VERIFY_CONTRAST(fill, panel, kShape);
+            const QColor text
+                = Contrast::farthest(image, Contrast::inWindow(button, QRect(8, 2, 18, 12)), fill);
+            VERIFY_CONTRAST(text, fill, kText);
+        }
+
+        // Value 0: the bare track; value 0.5: the fill over the left half.
+        auto *emptySlider = offRow->findChild<QWidget *>("slider");
+        const int w = emptySlider->width();
+        const QColor track
+            = Contrast::dominant(image, Contrast::inWindow(emptySlider, QRect(w - 30, 4, 20, 8)));
+        VERIFY_CONTRAST(track, panel, kShape);
+        auto *halfSlider = onRow->findChild<QWidget *>("slider");
+        const int hw = halfSlider->width();
+        const QColor halfTrack
+            = Contrast::dominant(image, Contrast::inWindow(halfSlider, QRect(hw - 30, 4, 20, 8)));
+        const QColor fill = Contrast::dominant(
+            image, Contrast::inWindow(halfSlider, QRect(8, 4, hw / 2 - 16, 8)));
+        VERIFY_CONTRAST(fill, halfTrack, kShape);
+    }
+
+    // A scene tile on the popover at rest, the tile under the pointer against the tile at
+    // rest, and the tile's text on the tile.
+    void sceneTiles_data() { appearance_data(); }
+    void sceneTiles()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        env->settings().setHueKey("k");
+        env->settings().setShowScenes(true);
+        env->settings().setGroups({group("1", "room")});
+        env->settings().setScenes({scene("5", "1", "Relax"), scene("3", "1", "Read")});
+        ListGroups list(&env->settings());
+        list.resize(200, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto *row = list.findChild<GroupRow *>("groupRow_1");
+        row->openScenes();
+        ScenesPopover *popover = row->scenesPopover();
+        QVERIFY(popover);
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        auto *resting = popover->findChild<SceneButton *>("sceneTile_5");
+        auto *hovered = popover->findChild<SceneButton *>("sceneTile_3");
+        QVERIFY(resting && hovered);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), hovered->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(hovered, &enter);
+        QCOMPARE(hovered->backgroundOpacity(), 0.5);
+
+        const QImage image = Contrast::renderWindow(popover, backdrop(dark));
+        // The popover's own background: the list's margin left of the tiles.
+        const QPoint tileLeft = resting->mapTo(popover, QPoint(0, 0));
+        const QColor background = Contrast::dominant(
+            image, QRect(tileLeft.x() - 4, tileLeft.y(), 3, resting->height()));
+        const QRect corner(2, 2, 12, 4); // above the text, inside the tile
+        const QColor tile = Contrast::dominant(image, Contrast::inWindow(resting, corner));
+        const QColor hover = Contrast::dominant(image, Contrast::inWindow(hovered, corner));
+        VERIFY_CONTRAST(tile, background, kShape);
+        VERIFY_CONTRAST(hover, tile, kShape);
+        const QColor text = Contrast::farthest(
+            image, Contrast::inWindow(resting, resting->rect().adjusted(10, 8, -10, -8)), tile);
+        VERIFY_CONTRAST(text, tile, kText);
+    }
+};
+
+QTEST_MAIN(TestContrast)
+#include "tst_contrast.moc"

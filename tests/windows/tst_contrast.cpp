@@ -1,0 +1,232 @@
+// The settings window's own controls stand out from what lies behind them, measured on the
+// rendered panes in the dark and the light appearance: the recorder's clear button on its
+// field, the lamps of the tray icon picker on their segments, the circles of the
+// Automatic/Manual radio buttons on the window (WCAG contrast ratios of the painted pixels,
+// at least 1.5:1 for a shape).
+
+#include "Contrast.h"
+#include "SettingsTestEnv.h"
+
+#include "GlobalShortcuts.h"
+#include "Panes.h"
+#include "PreferencesAdvancedView.h"
+#include "SegmentedControl.h"
+#include "ShortcutRecorder.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+
+using namespace SettingsTest;
+
+namespace {
+
+constexpr double kShape = 1.5;
+
+// Checks and reports a measured contrast.
+#define VERIFY_CONTRAST(control, background, bound)                                                \
+    do {                                                                                           \
+        const QString measured = Contrast::describe(control, background);                          \
+        qInfo("%s: %s", #control, qPrintable(measured));                                           \
+        QVERIFY2(Contrast::ratio(control, background) >= (bound), qPrintable(measured));           \
+    } while (false)
+
+QImage render(QWidget *w)
+{
+    return Contrast::renderWindow(w, Qt::magenta);
+}
+
+// The application's style with the clear glyph of a desktop icon theme: a near-black disc
+// with a cross cut out.
+class IconThemeStyle : public QProxyStyle
+{
+public:
+    explicit IconThemeStyle(const QString &base)
+        : QProxyStyle(QStyleFactory::create(base))
+    {
+    }
+    QIcon standardIcon(
+        StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (which != SP_LineEditClearButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        QIcon icon;
+        for (const int size : {16, 32}) {
+            QPixmap pixmap(size, size);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x1c, 0x1c, 0x1c));
+            p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::black, size / 8.0));
+            const double a = size * 0.32, b = size * 0.68;
+            p.drawLine(QPointF(a, a), QPointF(b, b));
+            p.drawLine(QPointF(a, b), QPointF(b, a));
+            p.end();
+            icon.addPixmap(pixmap);
+        }
+        return icon;
+    }
+};
+
+} // namespace
+
+class TestContrast : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CoreTestEnv::enableTestMode(); }
+    void init() { Preferences::standard().clear(); }
+    void cleanup() { QApplication::setPalette(QPalette()); }
+
+    void appearance_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+
+    // The clear button appears beside a bound combination; its glyph must show on the field,
+    // whether it is the style's own or a desktop icon theme's near-black one.
+    void recorderClearButton_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("iconTheme");
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark, icon theme") << true << true;
+        QTest::newRow("light, icon theme") << false << true;
+    }
+    void recorderClearButton()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, iconTheme);
+        const QString styleName = QApplication::style()->name();
+        const auto restoreStyle = qScopeGuard([&] {
+            if (iconTheme)
+                QApplication::setStyle(QStyleFactory::create(styleName));
+        });
+        if (iconTheme)
+            QApplication::setStyle(new IconThemeStyle(styleName));
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        GlobalShortcuts shortcuts(Preferences::standard());
+        shortcuts.setShortcut("allLightsOff", QKeySequence("Ctrl+Alt+O"));
+        QWidget window;
+        auto *recorder = new ShortcutRecorder(&shortcuts, "allLightsOff", &window);
+        recorder->setGeometry(10, 10, 200, 28);
+        window.resize(220, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *field = recorder->findChild<QLineEdit *>();
+        QVERIFY(field);
+        QWidget *clear = nullptr;
+        for (QWidget *w : recorder->findChildren<QWidget *>())
+            if (QByteArray(w->metaObject()->className()).contains("IconButton"))
+                clear = w;
+        QVERIFY(clear && clear->isVisible());
+        // The button fades in; measure once it is painted and no longer changes.
+        const QRect glyphArea = Contrast::inWindow(clear, clear->rect());
+        QImage shown, previous;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                previous = shown;
+                const QImage image = render(&window);
+                shown = image.copy(glyphArea);
+                const QColor fieldColour
+                    = Contrast::dominant(image, Contrast::inWindow(field, QRect(4, 6, 12, 12)));
+                return shown == previous
+                    && Contrast::farthest(image, glyphArea, fieldColour).rgb() != fieldColour.rgb();
+            }(),
+            5000);
+        const QImage image = render(&window);
+        // The field's background: its left end, away from the centred text.
+        const QColor base
+            = Contrast::dominant(image, Contrast::inWindow(field, QRect(4, 6, 12, 12)));
+        const QColor glyph = Contrast::farthest(image, glyphArea, base);
+        VERIFY_CONTRAST(glyph, base, kShape);
+    }
+
+    // Each lamp of the picker on its segment, the selected one and the others, drawn like every
+    // other glyph of the window: light on the dark appearance's segments, dark on the light
+    // one's.
+    void trayIconPicker_data() { appearance_data(); }
+    void trayIconPicker()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        SettingsTestEnv env;
+        QTemporaryDir autostart;
+        PreferencesAdvancedView pane(
+            &env.settings(), Autostart(autostart.filePath("x.desktop"), "/usr/bin/lanterly"));
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        auto *picker = find<SegmentedControl>(&pane, "appIconPicker");
+        QVERIFY(picker);
+        QCOMPARE(picker->currentIndex(), 0);
+        const QImage image = render(&pane);
+        const QSize icon = picker->iconSize();
+        for (int i = 0; i < picker->count(); ++i) {
+            const QRect segment = picker->segmentRect(i);
+            const QRect lamp(segment.center() - QPoint(icon.width() / 2, icon.height() / 2), icon);
+            // The segment around the lamp, and the lamp's own colour: what it is mostly
+            // painted with, apart from that background.
+            const QColor background = Contrast::dominant(image,
+                Contrast::inWindow(picker, QRect(lamp.left(), segment.top() + 2, lamp.width(), 2)));
+            QHash<QRgb, int> counts;
+            const QRect area = Contrast::inWindow(picker, lamp);
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = QColor::fromRgb(image.pixel(x, y));
+                    if (Contrast::ratio(c, background) > 1.05)
+                        ++counts[c.rgb()];
+                }
+            QRgb ink = background.rgb();
+            int most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > most) {
+                    ink = it.key();
+                    most = it.value();
+                }
+            const QColor lampColour = QColor::fromRgb(ink);
+            qInfo("segment %d", i);
+            VERIFY_CONTRAST(lampColour, background, kShape);
+            QCOMPARE(Contrast::luminance(lampColour) > Contrast::luminance(background), dark);
+        }
+    }
+
+    // The circle of an unselected radio button on the window.
+    void radioCircles_data() { appearance_data(); }
+    void radioCircles()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        SettingsTestEnv env;
+        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings()));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *manual = find<QRadioButton>(pane.get(), "manualMode");
+        QVERIFY(manual && manual->isVisible() && !manual->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(manual);
+        const QRect indicator
+            = manual->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, manual);
+        const QImage image = render(pane.get());
+        // The window right of the last button, where the row is empty.
+        const QColor window = Contrast::dominant(
+            image, Contrast::inWindow(manual, QRect(manual->width() + 4, 0, 12, manual->height())));
+        // The circle shows by its outline or by its inside, whichever stands out more.
+        const QColor circle
+            = Contrast::farthest(image, Contrast::inWindow(manual, indicator), window);
+        VERIFY_CONTRAST(circle, window, kShape);
+    }
+};
+
+QTEST_MAIN(TestContrast)
+#include "tst_contrast.moc"
