@@ -5,6 +5,7 @@
 
 #include "AppDelegate.h"
 #include "AppSettings.h"
+#include "HueBridge.h"
 #include "Clock.h"
 #include "ContentView.h"
 #include "CredentialStore.h"
@@ -51,6 +52,7 @@ class BenchPanelUpdate : public QObject
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<ManualClock> clock;
     std::unique_ptr<CredentialStore> credentials;
+    std::unique_ptr<HueBridge> client;
     std::unique_ptr<AppDelegate> app;
 
 private slots:
@@ -60,14 +62,13 @@ private slots:
         clock = std::make_unique<ManualClock>(QDateTime::currentDateTime());
         credentials
             = std::make_unique<CredentialStore>(std::make_unique<InMemoryCredentialBackend>());
-        app = std::make_unique<AppDelegate>(*prefs, *credentials, *clock);
-        delegate = app.get();
+        client = std::make_unique<HueBridge>(QList<QSslCertificate>());
+        app = std::make_unique<AppDelegate>(*prefs, *credentials, *client, *clock);
         app->createSettings();
     }
     void cleanupTestCase()
     {
         app.reset();
-        delegate = nullptr;
     }
 
     void firstFill()
@@ -76,7 +77,7 @@ private slots:
         QBENCHMARK
         {
             settings.setLights({});
-            ListLights list(&settings);
+            ListLights list(&settings, app->builders());
             settings.setLights(poll(100, 0));
         }
     }
@@ -93,7 +94,7 @@ private slots:
         QFETCH(bool, changed);
         AppSettings &settings = *app->settings;
         settings.setLights(poll(100, 0));
-        ListLights list(&settings);
+        ListLights list(&settings, app->builders());
         list.resize(200, 330);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -114,7 +115,7 @@ private slots:
     {
         AppSettings &settings = *app->settings;
         settings.setLights(poll(100, 0));
-        ContentView view(&settings);
+        ContentView view(&settings, app->builders(), app->connection());
         view.resize(200, 330);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "Clock.h"
 #include "CredentialStore.h"
+#include "HueBridge.h"
 #include "HueDevicesProtocol.h"
 #include "HueGroupsProtocol.h"
 #include "Preferences.h"
@@ -58,11 +59,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    Preferences::standard().clear();
+    Preferences prefs(Preferences::defaultFilePath());
+    prefs.clear();
     CredentialStore credentials(std::make_unique<InMemoryCredentialBackend>());
-    AppDelegate core(Preferences::standard(), credentials, Clock::system());
+    HueBridge client({});
+    AppDelegate core(prefs, credentials, client, Clock::system());
     core.createSettings();
-    delegate = &core;
     AppSettings &settings = *core.settings;
     int publishes = 0;
     QObject::connect(&settings, &AppSettings::lightsChanged, [&] { ++publishes; });
@@ -78,7 +80,7 @@ int main(int argc, char *argv[])
         const auto fetchedLights = HueCommunicationLights::decode(lights, "10.0.0.2", "key");
         const auto fetchedGroups = HueCommunicationGroups::decode(groups, "10.0.0.2", "key");
         settings.setLights(
-            AppDelegate::mergeOrderedLightListWithNewLightList(settings.lights(), *fetchedLights));
+            core.mergeOrderedLightListWithNewLightList(settings.lights(), *fetchedLights));
         settings.setGroups(*fetchedGroups);
         ns.push_back(t.nsecsElapsed());
     }
@@ -89,6 +91,5 @@ int main(int argc, char *argv[])
                         << " cycles (" << settings.lights().size() << " lights, "
                         << settings.groups().size() << " groups, " << publishes << " publishes)"
                         << Qt::endl;
-    delegate = nullptr;
     return 0;
 }

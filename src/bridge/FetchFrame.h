@@ -12,14 +12,14 @@
 #include <optional>
 
 template<typename Item, typename Result, typename DecodeError>
-void fetchList(const QString &fetcherName, const QString &bridgeIP, const QString &apiKey,
+void fetchList(HueBridge &client, const QString &fetcherName, const QString &bridgeIP, const QString &apiKey,
     const QString &resource,
     std::optional<QList<Item>> (*decode)(const QByteArray &, const QString &, const QString &),
     DecodeError undecodable, std::function<void(const Result &)> withData)
 {
     // The endpoint carries the key: it goes to HueBridge and nowhere else.
     const QString endpoint = QStringLiteral("api/") + apiKey + QLatin1Char('/') + resource;
-    HueBridge::shared().getString(bridgeIP, endpoint,
+    client.getString(bridgeIP, endpoint,
         [fetcherName, bridgeIP, apiKey, decode, undecodable, withData = std::move(withData)](
             const BridgeResult &reply) {
             if (!reply.ok) {

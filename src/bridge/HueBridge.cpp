@@ -19,8 +19,6 @@
 
 namespace {
 
-std::atomic<HueBridge *> g_sharedOverride {nullptr};
-
 bool sameName(const QSslCertificate &issued, const QSslCertificate &issuer)
 {
     const QList<QByteArray> attributes = issued.issuerInfoAttributes();
@@ -134,26 +132,6 @@ bool readBounded(QNetworkReply *reply, RequestState &state)
 }
 
 } // namespace
-
-HueBridge &HueBridge::shared()
-{
-    if (HueBridge *bridge = g_sharedOverride.load())
-        return *bridge;
-    // Created once, never released; it serves the GUI thread whoever asks first.
-    static HueBridge *const instance = [] {
-        auto *bridge = new HueBridge(bundledCertificates());
-        if (QCoreApplication *app = QCoreApplication::instance();
-            app && bridge->thread() != app->thread())
-            bridge->moveToThread(app->thread());
-        return bridge;
-    }();
-    return *instance;
-}
-
-void HueBridge::setSharedForTesting(HueBridge *bridge)
-{
-    g_sharedOverride.store(bridge);
-}
 
 HueBridge::HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent)
     : QObject(parent)

@@ -26,7 +26,8 @@ struct BridgeResult
 //
 // The three operations may be called from any thread; the completion runs exactly once, on
 // the GUI thread, after the call has returned (requests still running or waiting when a
-// client is destroyed never complete; the shared client lives as long as the process).
+// client is destroyed never complete). The program builds one client and hands it to whoever
+// talks to the bridge.
 //
 // Bridges refuse more than a few requests at once, so only a few go to each bridge at a time;
 // the rest wait in this client's queue, writes ahead of reads so that a user's change is never
@@ -38,11 +39,6 @@ class HueBridge final : public QObject
     Q_OBJECT
 public:
     using Completion = std::function<void(const BridgeResult &)>;
-
-    // The process-wide client pinned to the resources ":/certs/hue_cert_1" and "hue_cert_2".
-    static HueBridge &shared();
-    // Tests point the process-wide client at one pinned to their own CA (nullptr restores).
-    static void setSharedForTesting(HueBridge *bridge);
 
     // A client pinned to the given certificates (none: every request fails).
     explicit HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent = nullptr);

@@ -99,15 +99,16 @@ std::optional<Capabilities> capabilities(Element e)
 
 } // namespace
 
-HueCommunicationLights::HueCommunicationLights(QString bridgeIp, QString apiKey)
-    : bridgeIP(std::move(bridgeIp))
+HueCommunicationLights::HueCommunicationLights(HueBridge &client, QString bridgeIp, QString apiKey)
+    : client(client)
+    , bridgeIP(std::move(bridgeIp))
     , apiKey(std::move(apiKey))
 {
 }
 
 void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> withData)
 {
-    fetchList<HueLight, LightsResult>(QStringLiteral("HueCommunicationLights"), bridgeIP, apiKey,
+    fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP, apiKey,
         QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,
         std::move(withData));
 }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <variant>
 
-// Errors of the light fetch; also the transport failure and empty reply of every fetch.
+class HueBridge;
+
+// The one failure type of the three fetches: the transport failed, or the reply was empty or
+// could not be read; noDevices is kept for the light fetch's "no devices" message.
 enum class BridgeError { connectionFailed, invalidData, noDevices };
 
 using LightsResult = std::variant<QList<HueLight>, BridgeError>;
@@ -24,7 +27,7 @@ public:
 class HueCommunicationLights final : public HueDevicesProtocol
 {
 public:
-    HueCommunicationLights(QString bridgeIp, QString apiKey);
+    HueCommunicationLights(HueBridge &client, QString bridgeIp, QString apiKey);
     void fetch(std::function<void(const LightsResult &)> withData) override;
 
     // Lenient decode and mapping of a lights reply; no value when the reply is not an
@@ -32,6 +35,7 @@ public:
     static std::optional<QList<HueLight>> decode(const QByteArray &json, const QString &bridgeIP,
                                                  const QString &apiKey);
 
+    HueBridge &client;
     QString bridgeIP;
     QString apiKey;
 };

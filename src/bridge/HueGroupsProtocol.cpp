@@ -54,17 +54,18 @@ std::optional<GroupAction> groupAction(Element e)
 
 } // namespace
 
-HueCommunicationGroups::HueCommunicationGroups(QString bridgeIp, QString apiKey)
-    : bridgeIP(std::move(bridgeIp))
+HueCommunicationGroups::HueCommunicationGroups(HueBridge &client, QString bridgeIp, QString apiKey)
+    : client(client)
+    , bridgeIP(std::move(bridgeIp))
     , apiKey(std::move(apiKey))
 {
 }
 
 void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> withData)
 {
-    fetchList<HueGroup, GroupsResult>(QStringLiteral("HueCommunicationGroups"), bridgeIP, apiKey,
+    fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP, apiKey,
         QStringLiteral("groups"), &HueCommunicationGroups::decode,
-        BridgeDataType_Groups_Error::invalidData, std::move(withData));
+        BridgeError::invalidData, std::move(withData));
 }
 
 std::optional<QList<HueGroup>> HueCommunicationGroups::decode(

@@ -2,9 +2,7 @@
 
 #include "HueDevicesProtocol.h"
 
-enum class BridgeDataType_Groups_Error { connectionFailed, invalidData, noGroups };
-
-using GroupsResult = std::variant<QList<HueGroup>, BridgeError, BridgeDataType_Groups_Error>;
+using GroupsResult = std::variant<QList<HueGroup>, BridgeError>;
 
 class HueGroupsProtocol
 {
@@ -16,13 +14,14 @@ public:
 class HueCommunicationGroups final : public HueGroupsProtocol
 {
 public:
-    HueCommunicationGroups(QString bridgeIp, QString apiKey);
+    HueCommunicationGroups(HueBridge &client, QString bridgeIp, QString apiKey);
     void fetch(std::function<void(const GroupsResult &)> withData) override;
 
     // Rooms and zones only, sorted by name (locale-aware, case-insensitive, stable).
     static std::optional<QList<HueGroup>> decode(const QByteArray &json, const QString &bridgeIP,
                                                  const QString &apiKey);
 
+    HueBridge &client;
     QString bridgeIP;
     QString apiKey;
 };

@@ -14,6 +14,7 @@ using namespace LenientJson;
 // makes the whole answer undecodable.
 struct AccessResponse
 {
+    bool success = false; // a "success" member was present
     std::optional<QString> username; // of "success"
     std::optional<qint64> errorType; // of "error"
 };
@@ -48,6 +49,7 @@ std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
             Object success;
             if (m[0]->get_object().get(success) != simdjson::SUCCESS)
                 return std::nullopt;
+            response.success = true;
             const auto s = pick<1>(success, {"username"});
             if (!strictMember(s[0], text, response.username))
                 return std::nullopt;
@@ -69,12 +71,12 @@ std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
 
 } // namespace
 
-void getBridgeAccess(
-    const QString &ip, std::function<void(const std::optional<QString> &)> completion)
+void getBridgeAccess(HueBridge &client, const QString &ip,
+    std::function<void(const std::optional<QString> &)> completion)
 {
     // Nothing to empty first: the bridge client keeps no response cache.
     consoleLine(QStringLiteral("--------- GET BRIDGE ACCESS ----------"));
-    HueBridge::shared().postString(ip, QStringLiteral("api"),
+    client.postString(ip, QStringLiteral("api"),
         QStringLiteral(R"({"devicetype":"lanterly#osx"})"),
         [completion = std::move(completion)](const BridgeResult &reply) {
             if (reply.ok) {
@@ -88,41 +90,47 @@ void getBridgeAccess(
         });
 }
 
-void manageBridge(const QString &hueIP, std::function<void(const QString &)> completion)
+void manageBridge(
+    HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion)
 {
     consoleLine(QStringLiteral("[manageBridge] Requesting Bridge Access from: ") + hueIP);
-    getBridgeAccess(hueIP, [completion](const std::optional<QString> &body) {
+    getBridgeAccess(client, hueIP, [completion](const std::optional<QString> &body) {
         if (!body)
             return;
-        const std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
+        std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
         consoleLine(QStringLiteral("[manageBridge] bridgeResponseData: "));
+        // A success without a user name cannot be used as a key: taking it would make the
+        // connection pair again at once, over and over.
+        if (answer && !answer->isEmpty() && answer->constFirst().success
+            && answer->constFirst().username.value_or(QString()).isEmpty())
+            answer.reset();
         if (!answer) {
             consoleLine(QStringLiteral("[manageBridge] Well, after decoding, it was empty. Sad."));
-            completion(QStringLiteral("no_connection"));
+            completion(PairingOutcome::noConnection());
             return;
         }
         if (answer->isEmpty()) {
             consoleLine(
                 QStringLiteral("[manageBridge] Well, after decoding, it contained no entries."));
-            completion(QStringLiteral("no_connection"));
+            completion(PairingOutcome::noConnection());
             return;
         }
         const AccessResponse &first = answer->constFirst();
         if (first.errorType == 101) {
             consoleLine(QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
                                        "need to press the LINK button (1)"));
-            completion(QStringLiteral("press_button"));
+            completion(PairingOutcome::pressButton());
         } else if (first.errorType == 1) {
             consoleLine(QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
                                        "need to press the LINK button (2)"));
-            completion(QStringLiteral("press_button"));
+            completion(PairingOutcome::pressButton());
         }
-        if (first.username) {
+        if (first.username && !first.username->isEmpty()) {
             consoleLine(QStringLiteral(
                 "[manageBridge] Well, after decoding, we have got a username, apparently..."));
-            completion(*first.username);
+            completion(PairingOutcome::issued(*first.username));
         }
     });
     // Stands until the bridge answers; a failed request reports nothing more.
-    completion(QStringLiteral("no_connection"));
+    completion(PairingOutcome::noConnection());
 }

@@ -4,14 +4,34 @@
 #include <functional>
 #include <optional>
 
+class HueBridge;
+
 // Asks the bridge for an API key (its "user name"), which it issues only shortly after its
 // link button was pressed. The key is never printed or logged.
 
-// Posts {"devicetype":"lanterly#osx"} to "api"; completion (GUI thread) gets the reply body,
-// or no value when the request failed.
-void getBridgeAccess(const QString &ip,
-                     std::function<void(const std::optional<QString> &)> completion);
+// What one report of a pairing attempt says.
+struct PairingOutcome
+{
+    enum class Kind {
+        noConnection, // no usable answer (yet)
+        pressButton, // the bridge wants its link button pressed first
+        issuedKey, // the bridge issued a key (never empty)
+    };
+    Kind kind = Kind::noConnection;
+    QString key; // the issued key for issuedKey, else empty
 
-// Reports "no_connection" at once on the calling thread, then, on the GUI thread, what the
-// answer yields: "no_connection", "press_button" and/or the issued key.
-void manageBridge(const QString &hueIP, std::function<void(const QString &)> completion);
+    static PairingOutcome noConnection() { return {Kind::noConnection, {}}; }
+    static PairingOutcome pressButton() { return {Kind::pressButton, {}}; }
+    static PairingOutcome issued(const QString &key) { return {Kind::issuedKey, key}; }
+};
+
+// Posts {"devicetype":"lanterly#osx"} to "api" through client; completion (GUI thread) gets
+// the reply body, or no value when the request failed.
+void getBridgeAccess(HueBridge &client, const QString &ip,
+    std::function<void(const std::optional<QString> &)> completion);
+
+// Reports noConnection at once on the calling thread, then, on the GUI thread, what the
+// answer yields: noConnection, pressButton and/or the issued key. A success without a
+// usable (non-empty) user name counts as an unreadable answer.
+void manageBridge(
+    HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion);

@@ -5,17 +5,18 @@
 
 using namespace LenientJson;
 
-HueCommunicationScenes::HueCommunicationScenes(QString bridgeIp, QString apiKey)
-    : bridgeIP(std::move(bridgeIp))
+HueCommunicationScenes::HueCommunicationScenes(HueBridge &client, QString bridgeIp, QString apiKey)
+    : client(client)
+    , bridgeIP(std::move(bridgeIp))
     , apiKey(std::move(apiKey))
 {
 }
 
 void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> withData)
 {
-    fetchList<HueScene, ScenesResult>(QStringLiteral("HueCommunicationScenes"), bridgeIP, apiKey,
+    fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP, apiKey,
         QStringLiteral("scenes"), &HueCommunicationScenes::decode,
-        BridgeDataType_Scenes_Error::invalidData, std::move(withData));
+        BridgeError::invalidData, std::move(withData));
 }
 
 std::optional<QList<HueScene>> HueCommunicationScenes::decode(

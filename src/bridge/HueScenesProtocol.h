@@ -2,9 +2,7 @@
 
 #include "HueDevicesProtocol.h"
 
-enum class BridgeDataType_Scenes_Error { connectionFailed, invalidData, noScenes };
-
-using ScenesResult = std::variant<QList<HueScene>, BridgeError, BridgeDataType_Scenes_Error>;
+using ScenesResult = std::variant<QList<HueScene>, BridgeError>;
 
 class HueScenesProtocol
 {
@@ -16,12 +14,13 @@ public:
 class HueCommunicationScenes final : public HueScenesProtocol
 {
 public:
-    HueCommunicationScenes(QString bridgeIp, QString apiKey);
+    HueCommunicationScenes(HueBridge &client, QString bridgeIp, QString apiKey);
     void fetch(std::function<void(const ScenesResult &)> withData) override;
 
     static std::optional<QList<HueScene>> decode(const QByteArray &json, const QString &bridgeIP,
                                                  const QString &apiKey);
 
+    HueBridge &client;
     QString bridgeIP;
     QString apiKey;
 };

@@ -8,33 +8,47 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class ActionQueue;
 class AppSettings;
+class BridgeConnection;
 class Clock;
 class CredentialStore;
+class HotkeyActions;
+class HueBridge;
 class Preferences;
 class QTimer;
+class RequestBuilders;
 class ShortcutRegistry;
 
-// The application controller's core: shared state, the write queue and its sender, the
-// connection to the bridge and the state poller, the hotkey actions, sleep and wake. The
-// tray, panel and windows (AppShell, in the UI layer) sit on top of it.
+// The application core's coordinator: it builds the one AppSettings and the parts that do the
+// work, and drives them through start-up, sleep, wake and quit. The write queue and sender
+// (ActionQueue), the connection, pairing and poller (BridgeConnection) and the hotkey actions
+// (HotkeyActions) each do one job; the operations below hand over to them. The tray, panel
+// and windows (AppShell, in the UI layer) sit on top of it.
 class AppDelegate final : public QObject
 {
     Q_OBJECT
 public:
-    AppDelegate(Preferences &prefs, CredentialStore &credentials, const Clock &clock,
-                QObject *parent = nullptr);
+    AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBridge &bridge,
+                const Clock &clock, QObject *parent = nullptr);
     ~AppDelegate() override;
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
     // Start-up pieces, called by the shell in start-up order.
-    void createSettings();   // the one AppSettings with its initial values
+    void createSettings();   // the one AppSettings with its initial values, and the parts
     void loadPreferences();  // stored preferences into settings
     void launchConnect();    // once the key is read: stored address, or discovery first;
                              // returns at once
 
     AppSettings *settings = nullptr;
+
+    // The parts (present from createSettings() on).
+    ActionQueue &actionQueue() const { return *m_queue; }
+    BridgeConnection &connection() const { return *m_connection; }
+    RequestBuilders &builders() const { return *m_builders; }
+    HotkeyActions &hotkeyActions() const { return *m_hotkeys; }
 
     // Write path.
     void addActionItem(const ActionQueueItem &item);
@@ -44,8 +58,8 @@ public:
     QTimer *actionQueueProcessor() const; // null while the sender is stopped
 
     // Read path.
-    static QList<HueLight> mergeOrderedLightListWithNewLightList(const QList<HueLight> &existingList,
-                                                                 const QList<HueLight> &newList);
+    QList<HueLight> mergeOrderedLightListWithNewLightList(const QList<HueLight> &existingList,
+                                                          const QList<HueLight> &newList) const;
     qsizetype getGroupIndex(const HueGroup &group) const;
     qsizetype getLampIndex(const HueLight &lamp) const;
     void fetchLights();
@@ -69,6 +83,7 @@ public:
 
     Preferences &preferences() const { return m_prefs; }
     CredentialStore &credentials() const { return m_credentials; }
+    HueBridge &bridge() const { return m_bridge; }
     const Clock &clock() const { return m_clock; }
 
     // Where the launch connect's discovery searches (the program's defaults unless set).
@@ -82,20 +97,15 @@ public:
     const CancelToken &quitToken() const { return m_quit; }
 
 private:
-    void allGroups(const std::function<void(qsizetype)> &step);
-    void apiKeyLoaded(const QString &key);
-    void connectToBridge(const QString &hueIP, bool askKeyringAgain);
-
     Preferences &m_prefs;
     CredentialStore &m_credentials;
+    HueBridge &m_bridge;
     const Clock &m_clock;
-    QTimer *m_actionQueueProcessor = nullptr;
-    QTimer *m_bridgeStateRefresher = nullptr;
     DiscoverySettings m_discoverySettings;
     BridgeDetector m_detector; // empty: detectBridge with m_discoverySettings
     CancelToken m_quit;
-    std::function<void()> m_afterKeyLoaded; // the connect waiting for the key
+    ActionQueue *m_queue = nullptr;
+    BridgeConnection *m_connection = nullptr;
+    std::unique_ptr<RequestBuilders> m_builders;
+    HotkeyActions *m_hotkeys = nullptr;
 };
-
-// The process-wide application controller (set by main, or by a test).
-extern AppDelegate *delegate;

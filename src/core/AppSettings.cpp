@@ -9,7 +9,7 @@
 #include <QTextStream>
 
 AppSettings::AppSettings(Preferences &prefs, const Clock &clock, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_lastUserActionAt(clock.now())
+    : QObject(parent), m_prefs(prefs), m_clock(clock), m_lastUserActionAt(clock.now())
 {
     // What the preferences have to tell the user (settings that cannot be saved) goes to the
     // in-app log, where the debug window shows it.
@@ -58,9 +58,13 @@ void AppSettings::setScenes(const QList<HueScene> &v)
     emit scenesChanged();
 }
 
+// Observers hear of changes only: assigning the value already held emits nothing (the poller
+// assigns the connection state on every reply).
 #define LANTERLY_PLAIN_SETTER(Type, name, member, signal)                                          \
     void AppSettings::name(Type v)                                                                 \
     {                                                                                              \
+        if (member == v)                                                                           \
+            return;                                                                                \
         member = v;                                                                                \
         emit signal();                                                                             \
     }
@@ -88,6 +92,9 @@ LANTERLY_PLAIN_SETTER(qint64, setPresetWindowHeightScenes, m_presetWindowHeightS
 void AppSettings::setShowZones(bool v)
 {
     m_prefs.setBoolean(QStringLiteral("showZones"), v);
+    // Stored on every assignment; observers hear of changes only.
+    if (m_showZones == v)
+        return;
     m_showZones = v;
     emit showZonesChanged();
 }
@@ -97,6 +104,9 @@ void AppSettings::setShowScenes(bool v)
     m_prefs.setBoolean(QStringLiteral("showScenes"), v);
     if (!v)
         m_prefs.setInteger(QStringLiteral("activePanel"), 0);
+    // Stored on every assignment; observers hear of changes only.
+    if (m_showScenes == v)
+        return;
     m_showScenes = v;
     emit showScenesChanged();
 }
@@ -104,6 +114,9 @@ void AppSettings::setShowScenes(bool v)
 void AppSettings::setShowColorBarsForRooms(bool v)
 {
     m_prefs.setBoolean(QStringLiteral("showColorBarsForRooms"), v);
+    // Stored on every assignment; observers hear of changes only.
+    if (m_showColorBarsForRooms == v)
+        return;
     m_showColorBarsForRooms = v;
     emit showColorBarsForRoomsChanged();
 }
@@ -111,6 +124,9 @@ void AppSettings::setShowColorBarsForRooms(bool v)
 void AppSettings::setShowColorBarsForLights(bool v)
 {
     m_prefs.setBoolean(QStringLiteral("showColorBarsForLights"), v);
+    // Stored on every assignment; observers hear of changes only.
+    if (m_showColorBarsForLights == v)
+        return;
     m_showColorBarsForLights = v;
     emit showColorBarsForLightsChanged();
 }

@@ -42,10 +42,13 @@ class AppSettings final : public QObject
 
 public:
     // Reads and writes no preferences here; prefs is where the display options store
-    // themselves when assigned. clock stamps the initial lastUserActionAt.
+    // themselves when assigned. clock stamps the initial lastUserActionAt. The setters emit
+    // their change signal only when the value changes.
     explicit AppSettings(Preferences &prefs, const Clock &clock, QObject *parent = nullptr);
 
     Preferences &preferences() const { return m_prefs; }
+    // Where "now" comes from for everything that stamps or compares times with this state.
+    const Clock &clock() const { return m_clock; }
 
     const QList<ActionQueueItem> &actionQueue() const { return m_actionQueue; }
     void setActionQueue(const QList<ActionQueueItem> &v);
@@ -133,6 +136,7 @@ signals:
 
 private:
     Preferences &m_prefs;
+    const Clock &m_clock;
     QList<ActionQueueItem> m_actionQueue;
     QList<HueLight> m_lights;
     QList<HueGroup> m_groups;

@@ -9,9 +9,9 @@ QStringList HotKeyNames::all()
             actionCustomGroup2,  actionCustomGroup3,  actionCustomGroup4,      actionCustomGroup5};
 }
 
-std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(int hotkeyIndex)
+std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(const Preferences &prefs, int hotkeyIndex)
 {
-    const QString stored = Preferences::standard()
+    const QString stored = prefs
                                .string(QStringLiteral("hotkeyCustomGroupAction")
                                        + QString::number(hotkeyIndex))
                                .value_or(QStringLiteral("no_action"));

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <utility>
 
+class Preferences;
+
 // Names of the global shortcuts as the registry persists them.
 namespace HotKeyNames {
 inline const QString actionAllLightsOn = QStringLiteral("allLightsOn");
@@ -27,4 +29,4 @@ enum class HotKeyGroupActions { on, off, brighter, darker, nothing };
 
 // Reads "hotkeyCustomGroupAction<k>": "no_action", or "<group id>_<on|off|brighter|darker>".
 // Anything else means no action.
-std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(int hotkeyIndex);
+std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(const Preferences &prefs, int hotkeyIndex);

@@ -14,26 +14,25 @@ QStringList _getDeviceOrder(const QList<HueLight> &lights)
     return ids;
 }
 
-void saveDeviceOrder(const QList<HueLight> &lights)
+void saveDeviceOrder(Preferences &prefs, const QList<HueLight> &lights)
 {
-    Preferences::standard().setString(QStringLiteral("lightOrder"),
-                                      _getDeviceOrder(lights).join(QLatin1Char(',')));
+    prefs.setString(QStringLiteral("lightOrder"), _getDeviceOrder(lights).join(QLatin1Char(',')));
 }
 
-QStringList loadDeviceOrder()
+QStringList loadDeviceOrder(const Preferences &prefs)
 {
-    return Preferences::standard()
+    return prefs
         .string(QStringLiteral("lightOrder"))
         .value_or(QString())
         .split(QLatin1Char(','), Qt::KeepEmptyParts);
 }
 
-QList<HueLight> orderedLights(const QList<HueLight> &lights)
+QList<HueLight> orderedLights(const Preferences &prefs, const QList<HueLight> &lights)
 {
     QList<HueLight> result;
     result.reserve(lights.size());
     QSet<QString> taken;
-    for (const QString &id : loadDeviceOrder()) {
+    for (const QString &id : loadDeviceOrder(prefs)) {
         if (id.isEmpty() || taken.contains(id))
             continue;
         const auto it = std::find_if(lights.cbegin(), lights.cend(),

@@ -5,14 +5,16 @@
 #include <QList>
 #include <QStringList>
 
+class Preferences;
+
 // The user's light order, stored as lamp ids joined by "," under "lightOrder".
-void saveDeviceOrder(const QList<HueLight> &lights);
-QStringList loadDeviceOrder();
+void saveDeviceOrder(Preferences &prefs, const QList<HueLight> &lights);
+QStringList loadDeviceOrder(const Preferences &prefs);
 QStringList _getDeviceOrder(const QList<HueLight> &lights);
 
 // Lights named by the stored order first, in that order, then the rest in input order; every
 // lamp_id at most once.
-QList<HueLight> orderedLights(const QList<HueLight> &lights);
+QList<HueLight> orderedLights(const Preferences &prefs, const QList<HueLight> &lights);
 
 // Stable sort by scene_id, descending (code-point order).
 QList<HueScene> orderedScenes(const QList<HueScene> &scenes);

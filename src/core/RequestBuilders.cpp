@@ -1,9 +1,10 @@
 #include "RequestBuilders.h"
 
-#include "AppDelegate.h"
+#include "ActionQueue.h"
 #include "AppSettings.h"
 #include "Clock.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -20,31 +21,59 @@ QString groupEndpoint(const HueGroup &group)
            + QStringLiteral("/action");
 }
 
-void queue(const QString &endpoint, const QString &body, bool light, bool group,
-           const QString &itemId, const QString &property)
+} // namespace
+
+RequestBuilders::RequestBuilders(AppSettings &settings, ActionQueue &queue)
+    : m_settings(settings), m_queue(queue)
+{
+}
+
+void RequestBuilders::queue(const QString &endpoint, const QString &body, bool light, bool group,
+                            const QString &itemId, const QString &property)
 {
     ActionQueueItem item;
     item.endpoint = endpoint;
     item.body = body;
-    item.issued_at = delegate->clock().now();
+    item.issued_at = m_queue.clock().now();
     item.is_light_update = light;
     item.is_group_update = group;
     item.item_id = itemId;
     item.property = property;
-    delegate->addActionItem(item);
+    m_queue.addActionItem(item);
 }
 
-void queueLight(const HueLight &lamp, const QString &body, const QString &property)
+void RequestBuilders::queueLight(const HueLight &lamp, const QString &body, const QString &property)
 {
     queue(lightEndpoint(lamp), body, true, false, lamp.lamp_id, property);
 }
 
-void queueGroup(const HueGroup &group, const QString &body, const QString &property)
+void RequestBuilders::queueGroup(const HueGroup &group, const QString &body, const QString &property)
 {
     queue(groupEndpoint(group), body, false, true, group.group_id, property);
 }
 
-} // namespace
+qsizetype getLampIndex(const QList<HueLight> &lights, const HueLight &lamp)
+{
+    for (qsizetype i = 0; i < lights.size(); ++i) {
+        if (lights[i].lamp_id == lamp.lamp_id)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype getGroupIndex(const QList<HueGroup> &groups, const HueGroup &group)
+{
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (groups[i].group_id == group.group_id)
+            return i;
+    }
+    return -1;
+}
+
+qint64 clampedRelativeStep(qint64 step)
+{
+    return std::clamp<qint64>(step, -254, 254);
+}
 
 qint64 clampedBrightnessStep(qint64 current, qint64 step)
 {
@@ -54,87 +83,88 @@ qint64 clampedBrightnessStep(qint64 current, qint64 step)
     return std::min<qint64>(std::max<qint64>(sum, 0), 255);
 }
 
-void setLampOn(const HueLight &lamp, bool on)
+void RequestBuilders::setLampOn(const HueLight &lamp, bool on)
 {
     queueLight(lamp, encodeBody(HueLampOnOffUpdate{on}), QStringLiteral("on"));
 }
 
-void setLampBrightness(const HueLight &lamp, qint64 brightness)
+void RequestBuilders::setLampBrightness(const HueLight &lamp, qint64 brightness)
 {
     const bool on = brightness > 4;
-    const qsizetype i = delegate->getLampIndex(lamp);
+    const qsizetype i = getLampIndex(m_settings.lights(), lamp);
     if (i != -1)
-        delegate->settings->modifyLights([&](QList<HueLight> &lights) { lights[i].is_on = on; });
+        m_settings.modifyLights([&](QList<HueLight> &lights) { lights[i].is_on = on; });
     queueLight(lamp, encodeBody(HueLampBrightnessUpdate{brightness, on, 2}),
                QStringLiteral("brightness"));
 }
 
-void setLampHue(const HueLight &lamp, qint64 hue)
+void RequestBuilders::setLampHue(const HueLight &lamp, qint64 hue)
 {
     queueLight(lamp, encodeBody(HueLampHueSatUpdate{hue, lamp.saturation, true, 2}),
                QStringLiteral("hue"));
 }
 
-void setLampTemperature(const HueLight &lamp, qint64 temperature)
+void RequestBuilders::setLampTemperature(const HueLight &lamp, qint64 temperature)
 {
     queueLight(lamp, encodeBody(HueLampTemperatureUpdate{temperature, true, 2}),
                QStringLiteral("ct"));
 }
 
-void setGroupOn(const HueGroup &group, bool on)
+void RequestBuilders::setGroupOn(const HueGroup &group, bool on)
 {
     queueGroup(group, encodeBody(HueGroupStateUpdate{on}), QStringLiteral("on"));
 }
 
-void setGroupBrightness(const HueGroup &group, qint64 brightness)
+void RequestBuilders::setGroupBrightness(const HueGroup &group, qint64 brightness)
 {
     const bool on = brightness > 4;
-    const qsizetype i = delegate->getGroupIndex(group);
+    const qsizetype i = getGroupIndex(m_settings.groups(), group);
     if (i != -1)
-        delegate->settings->modifyGroups([&](QList<HueGroup> &groups) { groups[i].is_on = on; });
+        m_settings.modifyGroups([&](QList<HueGroup> &groups) { groups[i].is_on = on; });
     queueGroup(group, encodeBody(HueGroupBrightnessUpdate{brightness, on, 2}),
                QStringLiteral("brightness"));
 }
 
-void groupBrightnessIncrease(const HueGroup &group, qint64 brightness)
+void RequestBuilders::groupBrightnessIncrease(const HueGroup &group, qint64 brightness)
 {
     bool on = true;
-    const qsizetype i = delegate->getGroupIndex(group);
+    const qsizetype i = getGroupIndex(m_settings.groups(), group);
     if (i != -1) {
-        delegate->settings->modifyGroups([&](QList<HueGroup> &groups) {
+        m_settings.modifyGroups([&](QList<HueGroup> &groups) {
             const qint64 updated = clampedBrightnessStep(groups[i].brightness, brightness);
             on = updated > 4;
             groups[i].brightness = updated;
             groups[i].is_on = on;
         });
     }
-    // The bridge applies the step to its own brightness; the next poll brings it back.
-    queueGroup(group, encodeBody(HueGroupBrightnessIncrease{brightness, 1, on}),
+    // The bridge applies the step to its own brightness; the next poll brings it back. It
+    // refuses a step beyond ±254 as a whole, and no step needs more to reach either end.
+    queueGroup(group, encodeBody(HueGroupBrightnessIncrease{clampedRelativeStep(brightness), 1, on}),
                QStringLiteral("brightness_increase"));
 }
 
-void setGroupHue(const HueGroup &group, qint64 hue)
+void RequestBuilders::setGroupHue(const HueGroup &group, qint64 hue)
 {
     queueGroup(group, encodeBody(HueGroupHueUpdate{hue, group.saturation, true, 2}),
                QStringLiteral("hue"));
 }
 
-void setGroupTemperature(const HueGroup &group, qint64 temperature)
+void RequestBuilders::setGroupTemperature(const HueGroup &group, qint64 temperature)
 {
     queueGroup(group, encodeBody(HueGroupTemperatureUpdate{temperature, true, 2}),
                QStringLiteral("ct"));
 }
 
-void recallScene(const QString &sceneId)
+void RequestBuilders::recallScene(const QString &sceneId)
 {
-    const QString key = delegate->settings->hueKey();
+    const QString key = m_settings.hueKey();
     queue(QStringLiteral("api/") + key + QStringLiteral("/groups/0/action"),
           encodeBody(HueSceneRecall{sceneId}), false, false, sceneId, QStringLiteral("scene"));
 }
 
-void autoOffInMinutes(qint64 minutes)
+void RequestBuilders::autoOffInMinutes(qint64 minutes)
 {
-    const QString key = delegate->settings->hueKey();
+    const QString key = m_settings.hueKey();
     const QString address = QStringLiteral("/api/") + key + QStringLiteral("/groups/0/action");
     const QString timer = QStringLiteral("PT%1:%2:00")
                               .arg(minutes / 60, 2, 10, QLatin1Char('0'))

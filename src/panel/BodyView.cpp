@@ -5,14 +5,15 @@
 #include "ListLights.h"
 #include "NoLights.h"
 
-BodyView::BodyView(AppSettings *settings, QWidget *parent)
+BodyView::BodyView(AppSettings *settings, RequestBuilders &builders,
+    BridgeConnection &connection, QWidget *parent)
     : QStackedWidget(parent)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("bodyView"));
-    m_listLights = new ListLights(settings, this);
-    m_noLights = new NoLights(settings, this);
-    m_listGroups = new ListGroups(settings, this);
+    m_listLights = new ListLights(settings, builders, this);
+    m_noLights = new NoLights(settings, connection, this);
+    m_listGroups = new ListGroups(settings, builders, this);
     m_noGroups = new NoGroups(this);
     m_nothing = new QWidget(this); // the scenes panel, which no tab offers
     for (QWidget *page : {static_cast<QWidget *>(m_listLights), static_cast<QWidget *>(m_noLights),

@@ -3,6 +3,8 @@
 #include <QStackedWidget>
 
 class AppSettings;
+class BridgeConnection;
+class RequestBuilders;
 class ListGroups;
 class ListLights;
 class NoGroups;
@@ -13,7 +15,8 @@ class BodyView final : public QStackedWidget
 {
     Q_OBJECT
 public:
-    explicit BodyView(AppSettings *settings, QWidget *parent = nullptr);
+    BodyView(AppSettings *settings, RequestBuilders &builders, BridgeConnection &connection,
+        QWidget *parent = nullptr);
 
     ListLights *listLights() const { return m_listLights; }
     ListGroups *listGroups() const { return m_listGroups; }

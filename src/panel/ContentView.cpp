@@ -1,6 +1,7 @@
 #include "ContentView.h"
 
-#include "AppDelegate.h"
+#include "AppSettings.h"
+#include "Clock.h"
 #include "AppSettings.h"
 #include "BodyView.h"
 #include "Clock.h"
@@ -41,7 +42,8 @@ protected:
 
 } // namespace
 
-ContentView::ContentView(AppSettings *settings, QWidget *parent)
+ContentView::ContentView(AppSettings *settings, RequestBuilders &builders,
+    BridgeConnection &connection, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
 {
@@ -71,7 +73,7 @@ ContentView::ContentView(AppSettings *settings, QWidget *parent)
     tabs->addWidget(m_roomsTab, 1);
     column->addLayout(tabs);
 
-    m_body = new BodyView(settings, this);
+    m_body = new BodyView(settings, builders, connection, this);
     column->addWidget(m_body, 1);
 
     connect(m_lightsTab, &TabButton::clicked, this,
@@ -144,8 +146,7 @@ void ContentView::paintEvent(QPaintEvent *)
 
 void ContentView::stampUserAction()
 {
-    if (delegate)
-        m_settings->setLastUserActionAt(delegate->clock().now());
+    m_settings->setLastUserActionAt(m_settings->clock().now());
 }
 
 void ContentView::showEvent(QShowEvent *event)

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class AppSettings;
+class BridgeConnection;
+class RequestBuilders;
 class BodyView;
 class RegularTitlebarView;
 class TabButton;
@@ -16,7 +18,8 @@ class ContentView final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ContentView(AppSettings *settings, QWidget *parent = nullptr);
+    ContentView(AppSettings *settings, RequestBuilders &builders, BridgeConnection &connection,
+        QWidget *parent = nullptr);
 
     BodyView *body() const { return m_body; }
     WelcomeTitlebarView *welcomeTitlebar() const { return m_welcome; }

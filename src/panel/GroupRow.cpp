@@ -84,9 +84,11 @@ void ScenesButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-GroupRow::GroupRow(AppSettings *settings, const HueGroup &group, QWidget *parent)
+GroupRow::GroupRow(AppSettings *settings, RequestBuilders &builders, const HueGroup &group,
+    QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_builders(builders)
     , m_group(group)
 {
     setObjectName(QStringLiteral("groupRow_") + group.group_id);
@@ -153,7 +155,7 @@ void GroupRow::openScenes()
 {
     if (m_popover)
         return;
-    m_popover = new ScenesPopover(m_settings, m_group.group_id, this);
+    m_popover = new ScenesPopover(m_settings, m_builders, m_group.group_id, this);
     m_popover->popup(m_scenesButton);
 }
 
@@ -178,7 +180,7 @@ void GroupRow::toggle()
         groups[i].is_on = on;
         live = groups[i];
     });
-    setGroupOn(live, on);
+    m_builders.setGroupOn(live, on);
 }
 
 void GroupRow::brightnessEdited(float value)
@@ -196,7 +198,7 @@ void GroupRow::brightnessEdited(float value)
         groups[i].is_on = true;
         live = groups[i];
     });
-    setGroupBrightness(live, b);
+    m_builders.setGroupBrightness(live, b);
 }
 
 void GroupRow::colorPicked(QPointF lineLocation)
@@ -212,7 +214,7 @@ void GroupRow::colorPicked(QPointF lineLocation)
         groups[i].is_on = true;
         live = groups[i];
     });
-    setGroupHue(live, hue);
+    m_builders.setGroupHue(live, hue);
 }
 
 void GroupRow::temperaturePicked(double x)
@@ -221,7 +223,8 @@ void GroupRow::temperaturePicked(double x)
     const QUuid id = m_group.id;
     const qint64 ctMin = m_group.ct_min;
     const qint64 ctMax = m_group.ct_max;
-    UI([settings, id, ctMin, ctMax, x] {
+    RequestBuilders *builders = &m_builders; // lives as long as settings
+    UI([settings, builders, id, ctMin, ctMax, x] {
         const std::optional<qint64> ct = TemperatureStrip::temperatureAt(ctMin, ctMax, x);
         if (!ct || !settings)
             return;
@@ -237,6 +240,6 @@ void GroupRow::temperaturePicked(double x)
             list[i].is_on = true;
             live = list[i];
         });
-        setGroupTemperature(live, *ct);
+        builders->setGroupTemperature(live, *ct);
     });
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppSettings;
+class RequestBuilders;
 class ColorField;
 class CustomSlider;
 class OnOffButton;
@@ -28,7 +29,8 @@ class GroupRow final : public QWidget
 {
     Q_OBJECT
 public:
-    GroupRow(AppSettings *settings, const HueGroup &group, QWidget *parent = nullptr);
+    GroupRow(AppSettings *settings, RequestBuilders &builders, const HueGroup &group,
+        QWidget *parent = nullptr);
 
     const HueGroup &group() const { return m_group; }
     // A fresh copy from the list; also re-reads the display options, lights and scenes.
@@ -47,6 +49,7 @@ private:
     void temperaturePicked(double x);
 
     AppSettings *m_settings;
+    RequestBuilders &m_builders;
     HueGroup m_group;
     PanelText *m_name;
     OnOffButton *m_onOff;

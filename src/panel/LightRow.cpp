@@ -15,9 +15,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-LightRow::LightRow(AppSettings *settings, const HueLight &light, QWidget *parent)
+LightRow::LightRow(AppSettings *settings, RequestBuilders &builders, const HueLight &light,
+    QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_builders(builders)
     , m_light(light)
 {
     setObjectName(QStringLiteral("lightRow_") + light.lamp_id);
@@ -100,7 +102,7 @@ void LightRow::toggle()
         lights[i].is_on = on;
         live = lights[i];
     });
-    setLampOn(live, on);
+    m_builders.setLampOn(live, on);
 }
 
 void LightRow::brightnessEdited(float value)
@@ -118,7 +120,7 @@ void LightRow::brightnessEdited(float value)
         lights[i].is_on = true;
         live = lights[i];
     });
-    setLampBrightness(live, b);
+    m_builders.setLampBrightness(live, b);
 }
 
 void LightRow::colorPicked(QPointF lineLocation)
@@ -134,7 +136,7 @@ void LightRow::colorPicked(QPointF lineLocation)
         lights[i].is_on = true;
         live = lights[i];
     });
-    setLampHue(live, hue);
+    m_builders.setLampHue(live, hue);
 }
 
 void LightRow::temperaturePicked(double x)
@@ -144,7 +146,8 @@ void LightRow::temperaturePicked(double x)
     const QString lampId = m_light.lamp_id;
     const qint64 ctMin = m_light.ct_min;
     const qint64 ctMax = m_light.ct_max;
-    UI([settings, lampId, ctMin, ctMax, x] {
+    RequestBuilders *builders = &m_builders; // lives as long as settings
+    UI([settings, builders, lampId, ctMin, ctMax, x] {
         const std::optional<qint64> ct = TemperatureStrip::temperatureAt(ctMin, ctMax, x);
         if (!ct || !settings)
             return;
@@ -160,6 +163,6 @@ void LightRow::temperaturePicked(double x)
             list[i].is_on = true;
             live = list[i];
         });
-        setLampTemperature(live, *ct);
+        builders->setLampTemperature(live, *ct);
     });
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppSettings;
+class RequestBuilders;
 class ColorField;
 class CustomSlider;
 class OnOffButton;
@@ -20,7 +21,8 @@ class LightRow final : public QWidget
 {
     Q_OBJECT
 public:
-    LightRow(AppSettings *settings, const HueLight &light, QWidget *parent = nullptr);
+    LightRow(AppSettings *settings, RequestBuilders &builders, const HueLight &light,
+        QWidget *parent = nullptr);
 
     const HueLight &light() const { return m_light; }
     // A fresh copy from the list (and the display options); updates only what changed.
@@ -35,6 +37,7 @@ private:
     void temperaturePicked(double x);
 
     AppSettings *m_settings;
+    RequestBuilders &m_builders;
     HueLight m_light;
     PanelText *m_name;
     OnOffButton *m_onOff;

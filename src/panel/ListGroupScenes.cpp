@@ -8,9 +8,11 @@
 
 #include <QVBoxLayout>
 
-ListGroupScenes::ListGroupScenes(AppSettings *settings, const QString &groupId, QWidget *parent)
+ListGroupScenes::ListGroupScenes(AppSettings *settings, RequestBuilders &builders,
+    const QString &groupId, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_builders(builders)
     , m_groupId(groupId)
 {
     setObjectName(QStringLiteral("listGroupScenes"));
@@ -42,7 +44,7 @@ void ListGroupScenes::refresh()
             continue;
         m_rows.add(
             scene.scene_id, [&](SceneRow *row) { row->setScene(scene); },
-            [&] { return new SceneRow(scene, m_content); });
+            [&] { return new SceneRow(m_builders, scene, m_content); });
     }
     m_rows.finish(m_layout);
     emit contentChanged();

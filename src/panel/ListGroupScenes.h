@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AppSettings;
+class RequestBuilders;
 class PanelScrollArea;
 class QVBoxLayout;
 class SceneRow;
@@ -17,7 +18,8 @@ class ListGroupScenes final : public QWidget
 {
     Q_OBJECT
 public:
-    ListGroupScenes(AppSettings *settings, const QString &groupId, QWidget *parent = nullptr);
+    ListGroupScenes(AppSettings *settings, RequestBuilders &builders, const QString &groupId,
+        QWidget *parent = nullptr);
 
     QString groupId() const { return m_groupId; }
     // The tiles from top to bottom.
@@ -32,6 +34,7 @@ private:
     void refresh();
 
     AppSettings *m_settings;
+    RequestBuilders &m_builders;
     const QString m_groupId;
     PanelScrollArea *m_scroll;
     QWidget *m_content;

@@ -20,9 +20,10 @@ const QString kRoom = QStringLiteral("room");
 
 } // namespace
 
-ListGroups::ListGroups(AppSettings *settings, QWidget *parent)
+ListGroups::ListGroups(AppSettings *settings, RequestBuilders &builders, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_builders(builders)
 {
     setObjectName(QStringLiteral("listGroups"));
     auto *outer = new QVBoxLayout(this);
@@ -84,7 +85,7 @@ void ListGroups::refreshBlock(Block &block, const QString &type, bool shown)
                 continue;
             block.rows.add(
                 group.group_id, [&](GroupRow *row) { row->setGroup(group); },
-                [&] { return new GroupRow(m_settings, group, block.widget); });
+                [&] { return new GroupRow(m_settings, m_builders, group, block.widget); });
         }
     }
     block.rows.finish(block.layout, 1); // after the caption

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppSettings;
+class RequestBuilders;
 class GroupRow;
 class PanelScrollArea;
 class QVBoxLayout;
@@ -18,7 +19,7 @@ class ListGroups final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ListGroups(AppSettings *settings, QWidget *parent = nullptr);
+    ListGroups(AppSettings *settings, RequestBuilders &builders, QWidget *parent = nullptr);
 
     QList<GroupRow *> zoneRows() const { return m_zones.rows.order(); }
     QList<GroupRow *> roomRows() const { return m_rooms.rows.order(); }
@@ -38,6 +39,7 @@ private:
     void refreshBlock(Block &block, const QString &type, bool shown);
 
     AppSettings *m_settings;
+    RequestBuilders &m_builders;
     PanelScrollArea *m_scroll;
     QWidget *m_content;
     Block m_zones;

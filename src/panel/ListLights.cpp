@@ -8,9 +8,10 @@
 
 #include <QVBoxLayout>
 
-ListLights::ListLights(AppSettings *settings, QWidget *parent)
+ListLights::ListLights(AppSettings *settings, RequestBuilders &builders, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_builders(builders)
 {
     setObjectName(QStringLiteral("listLights"));
     auto *outer = new QVBoxLayout(this);
@@ -45,7 +46,7 @@ void ListLights::refresh()
             continue;
         m_rows.add(
             light.lamp_id, [&](LightRow *row) { row->setLight(light); },
-            [&] { return new LightRow(m_settings, light, m_content); });
+            [&] { return new LightRow(m_settings, m_builders, light, m_content); });
     }
     m_rows.finish(m_layout);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AppSettings;
+class RequestBuilders;
 class LightRow;
 class PanelScrollArea;
 class QVBoxLayout;
@@ -19,7 +20,7 @@ class ListLights final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ListLights(AppSettings *settings, QWidget *parent = nullptr);
+    ListLights(AppSettings *settings, RequestBuilders &builders, QWidget *parent = nullptr);
 
     // The rows from top to bottom.
     QList<LightRow *> rows() const { return m_rows.order(); }
@@ -33,6 +34,7 @@ protected:
 
 private:
     AppSettings *m_settings;
+    RequestBuilders &m_builders;
     PanelScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_layout;

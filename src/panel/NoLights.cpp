@@ -1,6 +1,6 @@
 #include "NoLights.h"
 
-#include "AppDelegate.h"
+#include "BridgeConnection.h"
 #include "AppSettings.h"
 #include "PanelText.h"
 #include "Theme.h"
@@ -23,9 +23,10 @@ PanelText *explanation(const QString &text, QWidget *parent)
 
 } // namespace
 
-NoLights::NoLights(AppSettings *settings, QWidget *parent)
+NoLights::NoLights(AppSettings *settings, BridgeConnection &connection, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_connection(connection)
 {
     setObjectName(QStringLiteral("noLights"));
     auto *layout = new QVBoxLayout(this);
@@ -44,8 +45,7 @@ NoLights::NoLights(AppSettings *settings, QWidget *parent)
     layout->addStretch(1);
 
     connect(m_connect, &QPushButton::clicked, this, [this] {
-        if (delegate)
-            delegate->connectToBridge(m_settings->hueIP());
+        m_connection.connectToBridge(m_settings->hueIP());
     });
     connect(settings, &AppSettings::needsLinkButtonChanged, this, &NoLights::refresh);
     refresh();

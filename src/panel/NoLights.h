@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppSettings;
+class BridgeConnection;
 class PanelText;
 class QPushButton;
 class WarningLabel;
@@ -13,12 +14,13 @@ class NoLights final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NoLights(AppSettings *settings, QWidget *parent = nullptr);
+    NoLights(AppSettings *settings, BridgeConnection &connection, QWidget *parent = nullptr);
 
 private:
     void refresh();
 
     AppSettings *m_settings;
+    BridgeConnection &m_connection;
     PanelText *m_explanation;
     WarningLabel *m_warning;
     QPushButton *m_connect;

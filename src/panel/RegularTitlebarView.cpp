@@ -107,12 +107,13 @@ void RegularTitlebarView::reviewAction()
             QDesktopServices::openUrl(url);
         else
             qWarning("Expected a valid URL");
-        Preferences &prefs = settings ? settings->preferences() : Preferences::standard();
+        if (!settings)
+            return;
+        Preferences &prefs = settings->preferences();
         prefs.setBoolean(QStringLiteral("noMoreReviewRequests"), true);
         if (const std::optional<QString> version = releaseVersionNumber())
             prefs.setString(QStringLiteral("reviewedVersion"), *version);
-        if (settings)
-            settings->setShowReviewRequest(false);
+        settings->setShowReviewRequest(false);
     });
 }
 

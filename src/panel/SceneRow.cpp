@@ -6,8 +6,9 @@
 
 #include <QVBoxLayout>
 
-SceneRow::SceneRow(const HueScene &scene, QWidget *parent)
+SceneRow::SceneRow(RequestBuilders &builders, const HueScene &scene, QWidget *parent)
     : QWidget(parent)
+    , m_builders(builders)
     , m_scene(scene)
 {
     setObjectName(QStringLiteral("sceneRow_") + scene.scene_id);
@@ -18,7 +19,8 @@ SceneRow::SceneRow(const HueScene &scene, QWidget *parent)
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     connect(m_button, &SceneButton::clicked, this, [this] {
         const QString sceneId = m_scene.scene_id;
-        UI([sceneId] { recallScene(sceneId); });
+        RequestBuilders *builders = &m_builders;
+        UI([builders, sceneId] { builders->recallScene(sceneId); });
     });
 }
 

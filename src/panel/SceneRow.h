@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class RequestBuilders;
 class SceneButton;
 
 // One scene of the scenes popover; a click on its tile recalls the scene.
@@ -11,13 +12,14 @@ class SceneRow final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SceneRow(const HueScene &scene, QWidget *parent = nullptr);
+    SceneRow(RequestBuilders &builders, const HueScene &scene, QWidget *parent = nullptr);
 
     const HueScene &scene() const { return m_scene; }
     void setScene(const HueScene &scene);
     SceneButton *button() const { return m_button; }
 
 private:
+    RequestBuilders &m_builders;
     HueScene m_scene;
     SceneButton *m_button;
 };

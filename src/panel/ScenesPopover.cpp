@@ -14,14 +14,15 @@ constexpr int kWidth = 190;
 constexpr int kGap = 2; // between the button and the popover
 } // namespace
 
-ScenesPopover::ScenesPopover(AppSettings *settings, const QString &groupId, QWidget *parent)
+ScenesPopover::ScenesPopover(AppSettings *settings, RequestBuilders &builders,
+    const QString &groupId, QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("scenesPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    m_list = new ListGroupScenes(settings, groupId, this);
+    m_list = new ListGroupScenes(settings, builders, groupId, this);
     layout->addWidget(m_list);
     connect(m_list, &ListGroupScenes::contentChanged, this, [this] {
         if (isVisible())

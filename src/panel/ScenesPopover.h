@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class AppSettings;
+class RequestBuilders;
 class ListGroupScenes;
 
 // The popover that hangs from a room row's scenes button: a popup window holding the
@@ -12,7 +13,8 @@ class ScenesPopover final : public QFrame
 {
     Q_OBJECT
 public:
-    ScenesPopover(AppSettings *settings, const QString &groupId, QWidget *parent);
+    ScenesPopover(AppSettings *settings, RequestBuilders &builders, const QString &groupId,
+        QWidget *parent);
 
     ListGroupScenes *list() const { return m_list; }
     // Shows the popover below anchor (above it when the screen has no room below).

@@ -18,11 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Preferences &Preferences::standard()
+QString Preferences::defaultFilePath()
 {
-    static Preferences instance(
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/preferences.json");
-    return instance;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+        + "/preferences.json";
 }
 
 Preferences::Preferences(QString filePath, QObject *parent)

@@ -41,8 +41,9 @@ public:
 
     static constexpr std::chrono::milliseconds kQuietPeriod {1000};
 
-    // The process-wide store in QStandardPaths::AppConfigLocation.
-    static Preferences &standard();
+    // Where the program keeps its preferences: preferences.json in
+    // QStandardPaths::AppConfigLocation.
+    static QString defaultFilePath();
 
     explicit Preferences(QString filePath, QObject *parent = nullptr);
     // quietPeriod: how long after the last change the file is written; writer: how it is

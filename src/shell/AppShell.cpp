@@ -14,6 +14,7 @@
 #include "RequestBuilders.h"
 #include "StatusBarMenuWindowController.h"
 #include "SystemPower.h"
+#include "WelcomeView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,9 +30,9 @@
 #include <QTextStream>
 #include <QUrl>
 #include <QWindow>
+#include <utility>
 
 namespace {
-AppShell *theShell = nullptr;
 
 QUrl websitePage(const QString &path)
 {
@@ -63,13 +64,10 @@ AppShell::AppShell(AppDelegate &core, QObject *parent)
     : QObject(parent)
     , m_core(core)
 {
-    theShell = this;
 }
 
 AppShell::~AppShell()
 {
-    if (theShell == this)
-        theShell = nullptr;
     // The panel window takes its content along.
     if (m_windowController)
         delete m_windowController;
@@ -77,11 +75,6 @@ AppShell::~AppShell()
         delete m_contentView;
     delete m_contextMenu;
     delete m_preferencesWindowController;
-}
-
-AppShell *AppShell::instance()
-{
-    return theShell;
 }
 
 void AppShell::applicationDidFinishLaunching()
@@ -102,12 +95,12 @@ void AppShell::applicationDidFinishLaunching()
     m_core.loadPreferences();
 
     // 5. The panel's content.
-    m_contentView = new ContentView(settings);
+    m_contentView = new ContentView(settings, m_core.builders(), m_core.connection());
 
     // 6. The settings window.
     m_preferencesWindowController = new PreferencesWindowController(this);
     using Pane = PreferencesWindowController::Pane;
-    m_preferencesWindowController->setPaneWidget(Pane::Connection, makeConnectionPane(settings));
+    m_preferencesWindowController->setPaneWidget(Pane::Connection, makeConnectionPane(settings, &m_core));
     m_preferencesWindowController->setPaneWidget(Pane::Advanced, makeAdvancedPane(settings));
     m_preferencesWindowController->setPaneWidget(Pane::Lights, makeLightsPane(settings));
     m_preferencesWindowController->setPaneWidget(
@@ -189,10 +182,13 @@ void AppShell::buildContextMenu()
     QAction *darkness = m_contextMenu->addAction(tr("Darkness!"));
     darkness->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     connect(darkness, &QAction::triggered, this, &AppShell::allOff);
-    for (const QString &title :
-        {tr("Off in 5 minutes"), tr("Off in 30 minutes"), tr("Off in 60 minutes")}) {
+    // The minutes travel as the item's data: a translated title says nothing reliable.
+    for (const auto &[title, minutes] : {std::pair {tr("Off in 5 minutes"), 5},
+             std::pair {tr("Off in 30 minutes"), 30}, std::pair {tr("Off in 60 minutes"), 60}}) {
         QAction *item = m_contextMenu->addAction(title);
-        connect(item, &QAction::triggered, this, [this, item] { allOffInMinutes(item->text()); });
+        item->setData(minutes);
+        connect(item, &QAction::triggered, this,
+            [this, item] { allOffInMinutes(item->data().toLongLong()); });
     }
     m_contextMenu->addSeparator();
     QAction *settings = m_contextMenu->addAction(tr("Settings"));
@@ -277,15 +273,12 @@ void AppShell::allOff()
     // A copy: the builders change the live records as they go.
     const QList<HueLight> lights = m_core.settings->lights();
     for (const HueLight &light : lights)
-        setLampOn(light, false);
+        m_core.builders().setLampOn(light, false);
 }
 
-void AppShell::allOffInMinutes(const QString &itemTitle)
+void AppShell::allOffInMinutes(qint64 minutes)
 {
-    qint64 minutes = itemTitle.contains(QStringLiteral("30 ")) ? 30 : 5;
-    if (itemTitle.contains(QStringLiteral("60 ")))
-        minutes = 60;
-    autoOffInMinutes(minutes);
+    m_core.builders().autoOffInMinutes(minutes);
 }
 
 void AppShell::openSettings()
@@ -321,7 +314,11 @@ void AppShell::resizePlease(const QVariantMap &userInfo)
 
 void AppShell::showWelcomeWindow()
 {
-    ::showWelcomeWindow();
+    WelcomeView *view = ::showWelcomeWindow(m_core.preferences());
+    connect(view, &WelcomeView::panelRequested, this, [this] {
+        if (m_windowController)
+            m_windowController->showWindow();
+    });
 }
 
 QScreen *getScreenWithMouse()

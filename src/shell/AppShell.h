@@ -25,9 +25,6 @@ public:
     ~AppShell() override;
     Q_DISABLE_COPY_MOVE(AppShell)
 
-    // The one shell of the process (null before it exists).
-    static AppShell *instance();
-
     // Start-up, once, on the GUI thread; returns without waiting for the bridge.
     void applicationDidFinishLaunching();
 
@@ -37,7 +34,8 @@ public:
 
     // Context menu actions.
     void allOff();
-    void allOffInMinutes(const QString &itemTitle);
+    // The timed all-off; the menu's items carry their minutes (5, 30, 60) as their data.
+    void allOffInMinutes(qint64 minutes);
     void openSettings();
     void openHelp();
     void openFeedback();
@@ -48,7 +46,7 @@ public:
     // Counts one opening of the panel by a left click and shows or hides the review request.
     void countPanelOpening();
 
-    // Shows the welcome window.
+    // Shows the welcome window; when the user is done there, the panel opens.
     void showWelcomeWindow();
 
     // The tray image with that name; "Icon_Lamp0" for a name we have no image for.

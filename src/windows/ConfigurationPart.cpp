@@ -55,9 +55,10 @@ QHBoxLayout *row(QWidget *parent = nullptr)
 }
 } // namespace
 
-ConfigurationPart::ConfigurationPart(AppSettings *settings, QWidget *parent)
+ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_core(core)
 {
     setObjectName(QStringLiteral("ConfigurationPart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -189,8 +190,8 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, QWidget *parent)
     layout->addLayout(statusRow);
     connect(m_statusButton, &QPushButton::clicked, this, [this] {
         if (m_settings->bridgeConnected()) {
-            if (delegate)
-                delegate->disconnectBridge();
+            if (m_core)
+                m_core->disconnectBridge();
         } else {
             statusConnect();
         }
@@ -321,11 +322,11 @@ void ConfigurationPart::hueIPChanged()
 void ConfigurationPart::connectSequence()
 {
     // Without the key the connect pairs anew: the user has pressed the link button first.
-    if (!delegate)
+    if (!m_core)
         return;
-    delegate->credentials().deleteApiKey();
+    m_core->credentials().deleteApiKey();
     m_settings->setHueKey(QString());
-    delegate->connectToBridge(m_settings->hueIP());
+    m_core->connectToBridge(m_settings->hueIP());
 }
 
 void ConfigurationPart::manualConnect()
@@ -348,10 +349,11 @@ void ConfigurationPart::detect()
     QTimer::singleShot(m_actionDelayMs, this, [this] {
         QPointer<ConfigurationPart> self(this);
         QPointer<AppSettings> settings(m_settings);
+        QPointer<AppDelegate> core(m_core);
         BridgeDetector detector = m_detector;
         if (!detector) {
             const DiscoverySettings discovery
-                = delegate ? delegate->discoverySettings() : DiscoverySettings();
+                = m_core ? m_core->discoverySettings() : DiscoverySettings();
             detector = [discovery](const CancelToken &cancel, const DiscoveryLog &log) {
                 return detectBridge(discovery, cancel, log);
             };
@@ -359,7 +361,7 @@ void ConfigurationPart::detect()
         // Quit ends the search at once; its progress shows in the debug window.
         const CancelToken cancel = cancelledAtQuit();
         const DiscoveryLog log = inAppLog(m_settings);
-        BG([self, settings, detector, cancel, log] {
+        BG([self, settings, core, detector, cancel, log] {
             UI([settings] {
                 if (!settings)
                     return;
@@ -383,9 +385,9 @@ void ConfigurationPart::detect()
                 });
                 // Connect hands its work to the GUI thread first thing; going there directly
                 // keeps this thread off the application object.
-                UI([settings, address] {
-                    if (settings && delegate)
-                        delegate->connectToBridge(address);
+                UI([settings, core, address] {
+                    if (settings && core)
+                        core->connectToBridge(address);
                 });
             }
             UI([self, address] {

@@ -3,9 +3,11 @@
 #include "HueDiscovery.h"
 
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
+class AppDelegate;
 class AppSettings;
 class LinkExplainer;
 class QButtonGroup;
@@ -23,7 +25,8 @@ class ConfigurationPart final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConfigurationPart(AppSettings *settings, QWidget *parent = nullptr);
+    // core connects and disconnects (none: the buttons only change the form).
+    ConfigurationPart(AppSettings *settings, AppDelegate *core, QWidget *parent = nullptr);
 
     // 0 = Automatic (Detect), 1 = Manual (address field and Connect). View state only: each
     // new form starts at Automatic.
@@ -60,6 +63,7 @@ private:
     void connectSequence();
 
     AppSettings *m_settings;
+    QPointer<AppDelegate> m_core;
     int m_connectionType = 0;
     int m_actionDelayMs = 500;
     int m_searches = 0;

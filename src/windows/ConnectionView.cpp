@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConnectionView::ConnectionView(AppSettings *settings, QWidget *parent)
+ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_terminate([] { QCoreApplication::quit(); })
@@ -29,7 +29,7 @@ ConnectionView::ConnectionView(AppSettings *settings, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_configuration = new ConfigurationPart(settings);
+    m_configuration = new ConfigurationPart(settings, core);
     layout->addWidget(m_configuration);
 
     // Send-debug link, while disconnected.
@@ -51,7 +51,7 @@ ConnectionView::ConnectionView(AppSettings *settings, QWidget *parent)
     QPalette grey = m_version->palette();
     grey.setColor(QPalette::WindowText, QColor(142, 142, 147));
     m_version->setPalette(grey);
-    connect(m_version, &LinkLabel::clicked, this, [] { showDebugWindow(); });
+    connect(m_version, &LinkLabel::clicked, this, [this] { showDebugWindow(m_settings); });
     footer->addWidget(
         SettingsContainer::padded(m_version, QMargins(0, 15, 0, 0)), 0, Qt::AlignBottom);
     footer->addStretch();
@@ -120,10 +120,10 @@ void ConnectionView::askToQuit()
     });
 }
 
-QWidget *makeConnectionPane(AppSettings *settings)
+QWidget *makeConnectionPane(AppSettings *settings, AppDelegate *core)
 {
     auto *pane = new SettingsContainer(450);
     pane->setObjectName(QStringLiteral("PreferencesGeneralView"));
-    pane->addSection(QString(), new ConnectionView(settings));
+    pane->addSection(QString(), new ConnectionView(settings, core));
     return pane;
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class AppDelegate;
 class AppSettings;
 class ConfigurationPart;
 class LinkLabel;
@@ -17,7 +18,7 @@ class ConnectionView final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConnectionView(AppSettings *settings, QWidget *parent = nullptr);
+    ConnectionView(AppSettings *settings, AppDelegate *core, QWidget *parent = nullptr);
 
     ConfigurationPart *configurationPart() const { return m_configuration; }
     bool debugSent() const { return m_debugSent; }

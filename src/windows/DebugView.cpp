@@ -214,7 +214,7 @@ QWidget *debugWindow()
     return theDebugWindow;
 }
 
-void showDebugWindow()
+void showDebugWindow(AppSettings *settings)
 {
     if (theDebugWindow) {
         theDebugWindow->close();
@@ -229,7 +229,7 @@ void showDebugWindow()
     theDebugWindow = window;
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DebugView(delegate ? delegate->settings : nullptr));
+    layout->addWidget(new DebugView(settings));
     window->setFixedSize(kWindowSize);
 
     // Centred on the screen that holds the pointer.

@@ -39,9 +39,10 @@ QString preferenceKey(int slot)
 } // namespace
 
 GroupActionPicker::GroupActionPicker(
-    const QList<HueGroup> &groups, int dropdownIndex, QWidget *parent)
+    Preferences &prefs, const QList<HueGroup> &groups, int dropdownIndex, QWidget *parent)
     : QComboBox(parent)
-    , m_selectedAction(Preferences::standard()
+    , m_prefs(prefs)
+    , m_selectedAction(prefs
                            .string(preferenceKey(dropdownIndex))
                            .value_or(QStringLiteral("no_action")))
     , m_dropdownIndex(dropdownIndex)
@@ -53,7 +54,7 @@ GroupActionPicker::GroupActionPicker(
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QString id = itemData(index).toString();
         m_selectedAction = id;
-        Preferences::standard().setString(preferenceKey(m_dropdownIndex), id);
+        m_prefs.setString(preferenceKey(m_dropdownIndex), id);
     });
 }
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class Preferences;
+
 // One choice of a custom hotkey slot's action: the value stored for the slot and the text the
 // picker shows.
 struct GroupActionOption
@@ -30,7 +32,8 @@ class GroupActionPicker final : public QComboBox
 {
     Q_OBJECT
 public:
-    GroupActionPicker(const QList<HueGroup> &groups, int dropdownIndex, QWidget *parent = nullptr);
+    GroupActionPicker(Preferences &prefs, const QList<HueGroup> &groups, int dropdownIndex,
+        QWidget *parent = nullptr);
 
     QString selectedAction() const { return m_selectedAction; }
     const QList<GroupActionOption> &availableGroupActions() const
@@ -49,6 +52,7 @@ private:
     void setOptions(const QList<GroupActionOption> &options);
     void select(const QString &id);
 
+    Preferences &m_prefs;
     QString m_selectedAction;
     QList<GroupActionOption> m_availableGroupActions;
     QList<GroupActionOption> m_pendingOptions;

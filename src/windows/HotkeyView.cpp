@@ -144,7 +144,7 @@ HotkeysIndividualView::HotkeysIndividualView(
         HotKeyNames::actionCustomGroup3, HotKeyNames::actionCustomGroup4,
         HotKeyNames::actionCustomGroup5};
     for (int slot = 0; slot < slotNames.size(); ++slot) {
-        auto *picker = new GroupActionPicker(settings->groups(), slot);
+        auto *picker = new GroupActionPicker(settings->preferences(), settings->groups(), slot);
         picker->setObjectName(QStringLiteral("groupActionPicker") + QString::number(slot));
         m_pickers.append(picker);
         addRow(picker, recorder(shortcuts, slotNames.at(slot)));

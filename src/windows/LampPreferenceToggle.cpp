@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-LampPreferenceToggle::LampPreferenceToggle(const QString &id, const QString &name, QWidget *parent)
+LampPreferenceToggle::LampPreferenceToggle(
+    Preferences &prefs, const QString &id, const QString &name, QWidget *parent)
     : QWidget(parent)
+    , m_prefs(prefs)
     , m_key(QStringLiteral("hide_light_") + id)
     , m_lampName(name)
     , m_label(new QLabel(name, this))
@@ -27,14 +29,14 @@ LampPreferenceToggle::LampPreferenceToggle(const QString &id, const QString &nam
 
     reload();
     connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
-        Preferences::standard().setBoolean(m_key, !on);
+        m_prefs.setBoolean(m_key, !on);
         emit lightHiddenChanged(m_key, !on);
     });
 }
 
 bool LampPreferenceToggle::lightHidden() const
 {
-    return Preferences::standard().boolean(m_key);
+    return m_prefs.boolean(m_key);
 }
 
 void LampPreferenceToggle::reload()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class Preferences;
 class QLabel;
 class SwitchToggle;
 
@@ -13,7 +14,8 @@ class LampPreferenceToggle final : public QWidget
 {
     Q_OBJECT
 public:
-    LampPreferenceToggle(const QString &id, const QString &name, QWidget *parent = nullptr);
+    LampPreferenceToggle(
+        Preferences &prefs, const QString &id, const QString &name, QWidget *parent = nullptr);
 
     QString preferenceKey() const { return m_key; }
     QString lampName() const { return m_lampName; }
@@ -27,6 +29,7 @@ signals:
     void lightHiddenChanged(const QString &preferenceKey, bool hidden);
 
 private:
+    Preferences &m_prefs;
     QString m_key;
     QString m_lampName;
     QLabel *m_label;

@@ -145,7 +145,7 @@ class LightsPane final : public QWidget
 public:
     explicit LightsPane(AppSettings *settings)
         : m_settings(settings)
-        , m_selector(new LampSelectorView(currentLights()))
+        , m_selector(new LampSelectorView(settings->preferences(), currentLights()))
     {
         setObjectName(QStringLiteral("lightsPane"));
         auto *container = new SettingsContainer(450, this);
@@ -166,7 +166,7 @@ protected:
 private:
     QList<HueLight> currentLights() const
     {
-        return m_settings ? orderedLights(m_settings->lights()) : QList<HueLight>();
+        return m_settings ? orderedLights(m_settings->preferences(), m_settings->lights()) : QList<HueLight>();
     }
 
     QPointer<AppSettings> m_settings;
@@ -175,8 +175,9 @@ private:
 
 } // namespace
 
-LampSelectorView::LampSelectorView(const QList<HueLight> &lights, QWidget *parent)
+LampSelectorView::LampSelectorView(Preferences &prefs, const QList<HueLight> &lights, QWidget *parent)
     : QWidget(parent)
+    , m_prefs(prefs)
     , m_lights(lights)
 {
     setObjectName(QStringLiteral("lampSelectorView"));
@@ -248,7 +249,7 @@ void LampSelectorView::moveLights(const QList<int> &sources, int destination)
     for (qsizetype i = 0; i < moved.size(); ++i)
         rest.insert(at + i, moved.at(i));
     m_lights = rest;
-    saveDeviceOrder(m_lights);
+    saveDeviceOrder(m_prefs, m_lights);
 
     const int current = rows.isEmpty() ? -1 : int(at);
     rebuild();
@@ -263,7 +264,7 @@ void LampSelectorView::rebuild()
         item->setSizeHint(QSize(0, kRowHeight));
         // Rows are moved by dragging, never dropped onto.
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-        auto *row = new LampPreferenceToggle(light.unique_id, light.name);
+        auto *row = new LampPreferenceToggle(m_prefs, light.unique_id, light.name);
         connect(row, &LampPreferenceToggle::lightHiddenChanged, this, &LampSelectorView::syncRows);
         m_list->setItemWidget(item, row);
     }

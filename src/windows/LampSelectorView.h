@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class LampPreferenceToggle;
+class Preferences;
 class QListWidget;
 
 // The Lights pane's content: a heading and a list with one switch per light, deciding whether
@@ -15,7 +16,7 @@ class LampSelectorView final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LampSelectorView(const QList<HueLight> &lights, QWidget *parent = nullptr);
+    LampSelectorView(Preferences &prefs, const QList<HueLight> &lights, QWidget *parent = nullptr);
 
     const QList<HueLight> &lights() const { return m_lights; }
     // Replaces the copy (the pane takes a fresh one each time it is shown).
@@ -36,6 +37,7 @@ private:
     void rebuild();
     void syncRows(const QString &preferenceKey);
 
+    Preferences &m_prefs;
     QList<HueLight> m_lights;
     QListWidget *m_list;
 };

@@ -3,6 +3,7 @@
 #include "LanterlyConfig.h"
 #include "MiscHelpers.h"
 #include "Panes.h"
+#include "AppSettings.h"
 #include "Preferences.h"
 #include "SettingsContainer.h"
 
@@ -12,23 +13,22 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-void leaveReview()
+void leaveReview(Preferences &prefs)
 {
-    UI([] {
+    UI([&prefs] {
         const QUrl url(QStringLiteral(LANTERLY_REVIEW_URL), QUrl::StrictMode);
         // A build setting; a bad one is the build's fault, not the user's.
         if (url.isValid())
             QDesktopServices::openUrl(url);
         else
             qWarning("Expected a valid URL");
-        Preferences &prefs = Preferences::standard();
         prefs.setBoolean(QStringLiteral("noMoreReviewRequests"), true);
         if (const std::optional<QString> version = releaseVersionNumber())
             prefs.setString(QStringLiteral("reviewedVersion"), *version);
     });
 }
 
-SupportUs::SupportUs(QWidget *parent)
+SupportUs::SupportUs(Preferences &prefs, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("supportUs"));
@@ -59,7 +59,7 @@ SupportUs::SupportUs(QWidget *parent)
     review->setMinimumHeight(review->sizeHint().height() + 8);
     review->setMinimumWidth(review->sizeHint().width() + 24);
     review->setDefault(true);
-    connect(review, &QPushButton::clicked, this, [] { leaveReview(); });
+    connect(review, &QPushButton::clicked, this, [&prefs] { leaveReview(prefs); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,11 +74,11 @@ SupportUs::SupportUs(QWidget *parent)
     layout->addStretch(1);
 }
 
-QWidget *makeSupportPane(AppSettings *)
+QWidget *makeSupportPane(AppSettings *settings)
 {
     auto *pane = new SettingsContainer(450);
     pane->setObjectName(QStringLiteral("supportPane"));
-    auto *support = new SupportUs;
+    auto *support = new SupportUs(settings->preferences());
     support->setFixedHeight(300);
     support->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pane->addSection(QString(), support);

@@ -4,7 +4,6 @@
 #include "ImagePlayer.h"
 #include "Panes.h"
 #include "Preferences.h"
-#include "StatusBarMenuWindowController.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,8 +26,9 @@ QWidget *welcomeWindow()
     return theWelcomeWindow;
 }
 
-WelcomeView::WelcomeView(QWidget *parent)
+WelcomeView::WelcomeView(Preferences &prefs, QWidget *parent)
     : QWidget(parent)
+    , m_prefs(prefs)
     , m_player(new ImagePlayer(this))
 {
     setObjectName(QStringLiteral("welcomeView"));
@@ -82,13 +82,11 @@ void WelcomeView::doneHere()
 {
     if (theWelcomeWindow)
         theWelcomeWindow->close();
-    if (AppShell *shell = AppShell::instance())
-        if (StatusBarMenuWindowController *panel = shell->windowController())
-            panel->showWindow();
-    Preferences::standard().setBoolean(QStringLiteral("hasSeenWelcomeScreen"), true);
+    emit panelRequested();
+    m_prefs.setBoolean(QStringLiteral("hasSeenWelcomeScreen"), true);
 }
 
-void showWelcomeWindow()
+WelcomeView *showWelcomeWindow(Preferences &prefs)
 {
     if (theWelcomeWindow) {
         theWelcomeWindow->close();
@@ -103,7 +101,8 @@ void showWelcomeWindow()
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WelcomeView(window));
+    auto *view = new WelcomeView(prefs, window);
+    layout->addWidget(view);
     // Never narrower or shorter than the view needs (the animation and its padding are
     // wider than 320).
     layout->setSizeConstraint(QLayout::SetMinimumSize);
@@ -124,4 +123,5 @@ void showWelcomeWindow()
     window->show();
     window->raise();
     window->activateWindow();
+    return view;
 }

@@ -196,11 +196,8 @@ private slots:
             QCOMPARE(names(std::get<QList<HueGroup>>(*result)), (QStringList {"a", "b"}));
             QCOMPARE(out, QString());
         } else {
-            if (outcome == -1)
-                QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
-            else
-                QCOMPARE(std::get<BridgeDataType_Groups_Error>(*result),
-                    BridgeDataType_Groups_Error::invalidData);
+            // A failed request and an unreadable reply are one failure type.
+            QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
             QVERIFY2(out.startsWith(line) && out.count('\n') == 1, qPrintable(out));
         }
     }

@@ -527,14 +527,9 @@ private slots:
         QCOMPARE(bridge.connectionCount(), 1);
     }
 
-    void sharedClientCanBeReplacedForTests()
+    void bundledCertificatesAreTheTwoPins()
     {
-        HueBridge client({});
-        HueBridge::setSharedForTesting(&client);
-        QCOMPARE(&HueBridge::shared(), &client);
-        HueBridge::setSharedForTesting(nullptr);
-        QVERIFY(&HueBridge::shared() != &client);
-        QCOMPARE(HueBridge::shared().certificates().size(), 2);
+        QCOMPARE(HueBridge::bundledCertificates().size(), 2);
     }
 };
 

@@ -25,6 +25,20 @@ const QString Link2 = QStringLiteral("[manageBridge] Well, after decoding, we re
 const QString GotUser
     = QStringLiteral("[manageBridge] Well, after decoding, we have got a username, apparently...");
 
+// The outcome as the table writes it.
+QString label(const PairingOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case PairingOutcome::Kind::noConnection:
+        return QStringLiteral("no_connection");
+    case PairingOutcome::Kind::pressButton:
+        return QStringLiteral("press_button");
+    case PairingOutcome::Kind::issuedKey:
+        return outcome.key;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestPairing : public QObject
@@ -66,9 +80,16 @@ private slots:
         QTest::newRow("other error type")
             << pinned << 200 << QByteArray(R"([{"error":{"type":7}}])") << nc
             << QStringList {"[getBridgeAccess] Success:", Label};
+        // A success that names no user cannot be used as a key: it reads as unreadable.
         QTest::newRow("success without username")
-            << pinned << 200 << QByteArray(R"([{"success":{}}])") << nc
-            << QStringList {"[getBridgeAccess] Success:", Label};
+            << pinned << 200 << QByteArray(R"([{"success":{}}])") << nc2
+            << QStringList {"[getBridgeAccess] Success:", Label, Sad};
+        QTest::newRow("success with an empty username")
+            << pinned << 200 << QByteArray(R"([{"success":{"username":""}}])") << nc2
+            << QStringList {"[getBridgeAccess] Success:", Label, Sad};
+        QTest::newRow("success with a null username")
+            << pinned << 200 << QByteArray(R"([{"success":{"username":null}}])") << nc2
+            << QStringList {"[getBridgeAccess] Success:", Label, Sad};
         QTest::newRow("neither") << pinned << 200 << QByteArray(R"([{"other":1}])") << nc
                                  << QStringList {"[getBridgeAccess] Success:", Label};
         QTest::newRow("only the first entry counts")
@@ -111,17 +132,15 @@ private slots:
         QVERIFY(bridge.start(presenting));
         bridge.setReply("POST", "/api", {status, body});
         HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
 
         QStringList got;
         StdoutCapture capture;
-        manageBridge(bridge.address(), [&](const QString &outcome) { got << outcome; });
+        manageBridge(client, bridge.address(), [&](const PairingOutcome &outcome) { got << label(outcome); });
         const QStringList immediate = got;
         // The answer is handled in one go, right after its "[getBridgeAccess]" line.
         (void)QTest::qWaitFor([&] { return capture.peek().contains("[getBridgeAccess] "); }, 20000);
         QTest::qWait(20);
         const QString out = capture.finish();
-        HueBridge::setSharedForTesting(nullptr);
 
         QCOMPARE(immediate, QStringList {"no_connection"});
         outcomes.replaceInStrings(QRegularExpression("^KEY$"), Key);
@@ -159,17 +178,15 @@ private slots:
         const QString address = bridge.address();
         bridge.stop();
         HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
         QStringList got;
         StdoutCapture capture;
         std::optional<std::optional<QString>> access;
-        getBridgeAccess(address, [&](const std::optional<QString> &body) { access = body; });
-        manageBridge(address, [&](const QString &outcome) { got << outcome; });
+        getBridgeAccess(client, address, [&](const std::optional<QString> &body) { access = body; });
+        manageBridge(client, address, [&](const PairingOutcome &outcome) { got << label(outcome); });
         (void)QTest::qWaitFor([&] { return access.has_value(); }, 20000);
         (void)QTest::qWaitFor(
             [&] { return capture.peek().count("[getBridgeAccess]") == 2; }, 20000);
         const QString out = capture.finish();
-        HueBridge::setSharedForTesting(nullptr);
         QVERIFY(access.has_value() && !access->has_value());
         QCOMPARE(got, QStringList {"no_connection"});
         QCOMPARE(out.count("[getBridgeAccess] Error: "), 2);
@@ -181,14 +198,13 @@ private slots:
         QVERIFY(bridge.start());
         bridge.setReply("POST", "/api", {200, R"([{"error":{"type":101}}])"});
         HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
         QList<std::pair<QString, bool>> got; // outcome, on the GUI thread
         QMutex mutex;
         StdoutCapture capture;
         QThreadPool::globalInstance()->start([&] {
-            manageBridge(bridge.address(), [&](const QString &outcome) {
+            manageBridge(client, bridge.address(), [&](const PairingOutcome &outcome) {
                 QMutexLocker lock(&mutex);
-                got.append({outcome, QThread::currentThread() == qApp->thread()});
+                got.append({label(outcome), QThread::currentThread() == qApp->thread()});
             });
         });
         (void)QTest::qWaitFor(
@@ -199,7 +215,6 @@ private slots:
             20000);
         QThreadPool::globalInstance()->waitForDone();
         capture.finish();
-        HueBridge::setSharedForTesting(nullptr);
         QCOMPARE(got.size(), 2);
         QCOMPARE(got[0], std::make_pair(QString("no_connection"), false));
         QCOMPARE(got[1], std::make_pair(QString("press_button"), true));

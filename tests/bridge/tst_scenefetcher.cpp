@@ -108,11 +108,8 @@ private slots:
             QVERIFY(scenes.constFirst().hue_key == key);
             QCOMPARE(out, QString());
         } else {
-            if (outcome == -1)
-                QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
-            else
-                QCOMPARE(std::get<BridgeDataType_Scenes_Error>(*result),
-                    BridgeDataType_Scenes_Error::invalidData);
+            // A failed request and an unreadable reply are one failure type.
+            QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
             QVERIFY2(out.startsWith(line) && out.count('\n') == 1, qPrintable(out));
         }
     }

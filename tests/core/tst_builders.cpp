@@ -80,19 +80,19 @@ private slots:
         // The record keys differ from the live key: scene and schedule use the live one.
         env.settings().setHueKey("livekey");
         switch (which) {
-        case 0: setLampOn(light("7"), false); break;
-        case 1: setLampBrightness(light("7"), 4); break;
-        case 2: setLampBrightness(light("7"), 5); break;
-        case 3: setLampHue(light("7"), 32767); break;
-        case 4: setLampTemperature(light("7"), 303); break;
-        case 5: setGroupOn(group("2", 0), true); break;
-        case 6: setGroupBrightness(group("2", 0), 4); break;
-        case 7: setGroupHue(group("2", 0), 1913); break;
-        case 8: setGroupTemperature(group("2", 0), 326); break;
-        case 9: recallScene("ab/c"); break;
-        case 10: autoOffInMinutes(5); break;
-        case 11: autoOffInMinutes(30); break;
-        case 12: autoOffInMinutes(60); break;
+        case 0: env.builders().setLampOn(light("7"), false); break;
+        case 1: env.builders().setLampBrightness(light("7"), 4); break;
+        case 2: env.builders().setLampBrightness(light("7"), 5); break;
+        case 3: env.builders().setLampHue(light("7"), 32767); break;
+        case 4: env.builders().setLampTemperature(light("7"), 303); break;
+        case 5: env.builders().setGroupOn(group("2", 0), true); break;
+        case 6: env.builders().setGroupBrightness(group("2", 0), 4); break;
+        case 7: env.builders().setGroupHue(group("2", 0), 1913); break;
+        case 8: env.builders().setGroupTemperature(group("2", 0), 326); break;
+        case 9: env.builders().recallScene("ab/c"); break;
+        case 10: env.builders().autoOffInMinutes(5); break;
+        case 11: env.builders().autoOffInMinutes(30); break;
+        case 12: env.builders().autoOffInMinutes(60); break;
         }
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().size(), 1);
@@ -124,8 +124,8 @@ private slots:
         g.is_on = !on;
         env.settings().setLights({l});
         env.settings().setGroups({g});
-        setLampBrightness(l, brightness);
-        setGroupBrightness(g, brightness);
+        env.builders().setLampBrightness(l, brightness);
+        env.builders().setGroupBrightness(g, brightness);
         QCOMPARE(env.settings().lights()[0].is_on, on);
         QCOMPARE(env.settings().groups()[0].is_on, on);
     }
@@ -150,7 +150,7 @@ private slots:
         CoreTestEnv env;
         const HueGroup g = group("2", current);
         env.settings().setGroups({g});
-        groupBrightnessIncrease(g, step);
+        env.builders().groupBrightnessIncrease(g, step);
         QCOMPARE(env.settings().groups()[0].brightness, live);
         QCOMPARE(env.settings().groups()[0].is_on, on);
         CoreTestEnv::settle();
@@ -160,10 +160,40 @@ private slots:
                            .arg(on ? "true" : "false"));
     }
 
+    // A step beyond what the bridge accepts (it refuses more than ±254 as a whole) is sent as
+    // the bridge's limit; no step needs more to reach either end.
+    void groupStepWithinBridgeRange_data()
+    {
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<qint64>("live");
+        QTest::newRow("254") << qint64(254) << qint64(254) << qint64(255);
+        QTest::newRow("300") << qint64(300) << qint64(254) << qint64(255);
+        QTest::newRow("-300") << qint64(-300) << qint64(-254) << qint64(0);
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << qint64(254) << qint64(255);
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << qint64(-254) << qint64(0);
+    }
+    void groupStepWithinBridgeRange()
+    {
+        QFETCH(qint64, step);
+        QFETCH(qint64, sent);
+        QFETCH(qint64, live);
+        CoreTestEnv env;
+        const HueGroup g = group("2", 100);
+        env.settings().setGroups({g});
+        env.builders().groupBrightnessIncrease(g, step);
+        QCOMPARE(env.settings().groups()[0].brightness, live);
+        CoreTestEnv::settle();
+        QCOMPARE(env.settings().actionQueue().first().body,
+                 QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
+                     .arg(sent)
+                     .arg(live > 4 ? "true" : "false"));
+    }
+
     void groupStepForUnknownGroupSendsOn()
     {
         CoreTestEnv env;
-        groupBrightnessIncrease(group("9", 20), -50);
+        env.builders().groupBrightnessIncrease(group("9", 20), -50);
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().first().body,
                  R"({"bri_inc":-50,"transitiontime":1,"on":true})");
@@ -177,12 +207,12 @@ private slots:
         const HueGroup g = group("2", 100);
         env.settings().setLights({l});
         env.settings().setGroups({g});
-        setLampOn(l, true);
-        setLampHue(l, 5);
-        setLampTemperature(l, 300);
-        setGroupOn(g, true);
-        setGroupHue(g, 5);
-        setGroupTemperature(g, 300);
+        env.builders().setLampOn(l, true);
+        env.builders().setLampHue(l, 5);
+        env.builders().setLampTemperature(l, 300);
+        env.builders().setGroupOn(g, true);
+        env.builders().setGroupHue(g, 5);
+        env.builders().setGroupTemperature(g, 300);
         QCOMPARE(env.settings().lights()[0], l);
         QCOMPARE(env.settings().groups()[0], g);
     }

@@ -3,6 +3,7 @@
 #include "HueBridge.h"
 #include "RequestBuilders.h"
 
+#include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QTest>
@@ -92,7 +93,6 @@ private slots:
         m_bridge = new FixtureBridge;
         QVERIFY(m_bridge->start());
         m_client = new HueBridge({m_bridge->caCertificate()});
-        HueBridge::setSharedForTesting(m_client);
         m_bridge->setReply("GET", "/api/" + kKey + "/lights", {200, lightsReply({"1", "2"})});
         m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, kGroups});
         m_bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, kScenes});
@@ -100,14 +100,13 @@ private slots:
 
     void cleanup()
     {
-        HueBridge::setSharedForTesting(nullptr);
         delete m_client;
         delete m_bridge;
     }
 
     void connectWithKey()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
         env.app.connectToBridge(m_bridge->address());
@@ -130,7 +129,7 @@ private slots:
 
     void pairThenConnect()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         m_bridge->setReply("POST", "/api",
                            {200, R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])"});
@@ -163,9 +162,56 @@ private slots:
         QVERIFY(!env.settings().log().join('\n').contains(QString::fromUtf8(kNewKey)));
     }
 
+    // A success without a user name is no key: pairing reports it like an unreadable answer
+    // and does not start again on its own (it used to loop, about 40 requests a second).
+    void emptyUserNameEndsPairing_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("empty") << QByteArray(R"([{"success":{"username":""}}])");
+        QTest::newRow("missing") << QByteArray(R"([{"success":{}}])");
+    }
+    void emptyUserNameEndsPairing()
+    {
+        QFETCH(QByteArray, reply);
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(m_bridge->address());
+        m_bridge->setReply("POST", "/api", {200, reply});
+        env.settings().setNeedsLinkButton(true);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(m_bridge->requests().size(), 1);
+        QTRY_VERIFY(!env.settings().needsLinkButton());
+        QTest::qWait(200); // another pairing request would show up here
+        QCOMPARE(m_bridge->requests().size(), 1);
+        QCOMPARE(env.settings().connectionErrorMessage(),
+                 "Unable to connect to the Hue bridge. Is the IP address correct?");
+        QVERIFY(env.settings().hueKey().isEmpty());
+    }
+
+    // At most one fetch of each kind in flight: a tick that finds the light fetch still
+    // running skips it and fetches the rest.
+    void pollSkipsAFetchStillRunning()
+    {
+        FixtureBridge::Reply hang;
+        hang.neverReply = true;
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", hang);
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        QSignalSpy groups(&env.settings(), &AppSettings::groupsChanged);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(groups.size(), 1);
+        env.clock.advanceMs(5000); // idle, at minute 16: lights and groups are due
+        for (int tick = 1; tick <= 2; ++tick) {
+            env.app.bridgeStateRefresherTick();
+            QTRY_COMPARE(paths(*m_bridge).count("GET /api/KEY/groups"), 1 + tick);
+            QTRY_COMPARE(groups.size(), 1 + tick);
+        }
+        QCOMPARE(paths(*m_bridge).count("GET /api/KEY/lights"), 1);
+    }
+
     void unreachableBridgeReportsNoConnection()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setNeedsLinkButton(true);
         env.app.connectToBridge("127.0.0.1:1");
         QTRY_COMPARE(env.settings().connectionErrorMessage(),
@@ -175,7 +221,7 @@ private slots:
 
     void failedLightFetchKeepsLights()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
         env.app.fetchLights();
@@ -194,7 +240,7 @@ private slots:
 
     void disconnect()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
         env.app.connectToBridge(m_bridge->address());
@@ -232,7 +278,7 @@ private slots:
         QFETCH(qint64, idleMs);
         QFETCH(QTime, time);
         QFETCH(QStringList, expected);
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
         const QDateTime now(QDate(2026, 12, 14), time);
@@ -249,15 +295,15 @@ private slots:
 
     void senderOrderAndMethods()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
         HueLight l;
         l.lamp_id = "3";
         l.hue_key = kKey;
-        setLampOn(l, true);
-        autoOffInMinutes(30);
-        recallScene("s1");
+        env.builders().setLampOn(l, true);
+        env.builders().autoOffInMinutes(30);
+        env.builders().recallScene("s1");
         CoreTestEnv::settle();
         for (int i = 0; i < 3; ++i)
             env.app.actionQueueProcessorTick();

@@ -64,7 +64,7 @@ private slots:
             CoreTestEnv::prefs().setString("hotkeyCustomGroupAction2", stored.toString());
         else if (stored.isValid())
             CoreTestEnv::prefs().setInteger("hotkeyCustomGroupAction2", stored.toInt());
-        const auto [a, g] = getHotKeyGroupAction(2);
+        const auto [a, g] = getHotKeyGroupAction(CoreTestEnv::prefs(), 2);
         QCOMPARE(int(a), action);
         QCOMPARE(g, groupId);
     }

@@ -52,7 +52,6 @@ private slots:
         m_bridge = new FixtureBridge;
         QVERIFY(m_bridge->start());
         m_client = new HueBridge({m_bridge->caCertificate()});
-        HueBridge::setSharedForTesting(m_client);
         m_bridge->setReply("GET", "/api/" + kKey + "/lights", {200, kLights});
         m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, "{}"});
         m_bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, "{}"});
@@ -61,7 +60,6 @@ private slots:
 
     void cleanup()
     {
-        HueBridge::setSharedForTesting(nullptr);
         delete m_client;
         delete m_bridge;
     }
@@ -71,7 +69,7 @@ private slots:
     void launchConnectWaitsForALockedKeyring()
     {
         CoreTestEnv::prefs().setString("bridgeIP", m_bridge->address());
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.backend->stored = QString::fromUtf8(kKey);
         env.backend->hold = true;
 
@@ -99,7 +97,7 @@ private slots:
     // with the next polls.
     void pollsWhileAPromptIsOpenStoreOnce()
     {
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.backend->hold = true;
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(QString::fromUtf8(kKey));
@@ -129,7 +127,7 @@ private slots:
     void dismissedUnlockIsRetriedAtTheNextConnect()
     {
         CoreTestEnv::prefs().setString("bridgeIP", m_bridge->address());
-        CoreTestEnv env;
+        CoreTestEnv env(m_client);
         env.backend->stored = QString::fromUtf8(kKey);
         env.backend->hold = true;
 

@@ -57,17 +57,17 @@ private slots:
         QFETCH(QStringList, expected);
         if (stored.isValid())
             CoreTestEnv::prefs().setString("lightOrder", stored.toString());
-        QCOMPARE(ids(::orderedLights(lights(input))), expected);
+        QCOMPARE(ids(::orderedLights(CoreTestEnv::prefs(), lights(input))), expected);
     }
 
     void saveAndLoadOrder()
     {
-        saveDeviceOrder(lights({"4", "10", "2"}));
+        saveDeviceOrder(CoreTestEnv::prefs(), lights({"4", "10", "2"}));
         QCOMPARE(*CoreTestEnv::prefs().string("lightOrder"), "4,10,2");
-        QCOMPARE(loadDeviceOrder(), (QStringList{"4", "10", "2"}));
-        saveDeviceOrder({});
+        QCOMPARE(loadDeviceOrder(CoreTestEnv::prefs()), (QStringList{"4", "10", "2"}));
+        saveDeviceOrder(CoreTestEnv::prefs(), {});
         QCOMPARE(*CoreTestEnv::prefs().string("lightOrder"), "");
-        QCOMPARE(loadDeviceOrder(), QStringList{""});
+        QCOMPARE(loadDeviceOrder(CoreTestEnv::prefs()), QStringList{""});
     }
 
     void orderedScenes()
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QStringList, fresh);
         QFETCH(QStringList, expected);
         const QList<HueLight> merged =
-            AppDelegate::mergeOrderedLightListWithNewLightList(lights(existing, 1), lights(fresh, 2));
+            BridgeConnection::mergeOrderedLightListWithNewLightList(CoreTestEnv::prefs(), lights(existing, 1), lights(fresh, 2));
         QCOMPARE(ids(merged), expected);
         for (const HueLight &l : merged)
             QCOMPARE(l.brightness, 2); // fresh state everywhere
@@ -113,7 +113,7 @@ private slots:
     void mergeAppliesStoredOrder()
     {
         CoreTestEnv::prefs().setString("lightOrder", "D");
-        QCOMPARE(ids(AppDelegate::mergeOrderedLightListWithNewLightList(lights({"A", "B"}),
+        QCOMPARE(ids(BridgeConnection::mergeOrderedLightListWithNewLightList(CoreTestEnv::prefs(), lights({"A", "B"}),
                                                                         lights({"B", "D", "A"}))),
                  (QStringList{"D", "A", "B"}));
     }

@@ -1,5 +1,11 @@
 #include "CoreTestEnv.h"
+#include "FixtureBridge.h"
+#include "HotKeys.h"
+#include "HueBridge.h"
 #include "RequestBuilders.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QTest>
 #include <QTimer>
@@ -73,6 +79,90 @@ private slots:
         QVERIFY(env.settings().actionQueue().isEmpty());
         CoreTestEnv::settle();
         QCOMPARE(labels(env.settings().actionQueue()), expected);
+    }
+
+    // A relative step adds to the step still waiting for its target; absolute items keep the
+    // supersede rule; the sum stays within what the bridge accepts.
+    void relativeStepsAddUp_data()
+    {
+        QTest::addColumn<QList<qint64>>("steps"); // of group 1, queued in this order
+        QTest::addColumn<qint64>("sent");
+        QTest::newRow("two steps") << QList<qint64>{25, 25} << qint64(50);
+        QTest::newRow("up and down") << QList<qint64>{50, -20} << qint64(30);
+        QTest::newRow("sum beyond the bridge's range") << QList<qint64>{200, 200} << qint64(254);
+        QTest::newRow("extremes") << QList<qint64>{std::numeric_limits<qint64>::max(),
+                                                   std::numeric_limits<qint64>::max()}
+                                  << qint64(254);
+    }
+    void relativeStepsAddUp()
+    {
+        QFETCH(QList<qint64>, steps);
+        QFETCH(qint64, sent);
+        CoreTestEnv env;
+        HueGroup g;
+        g.group_id = "1";
+        g.hue_key = "k";
+        env.builders().setGroupOn(g, true);
+        for (qint64 step : steps)
+            env.builders().groupBrightnessIncrease(g, step);
+        CoreTestEnv::settle();
+        const QList<ActionQueueItem> &queue = env.settings().actionQueue();
+        QCOMPARE(queue.size(), 2); // the on/off item is another property: it stays
+        QCOMPARE(queue[0].property, QString("on"));
+        const QJsonObject body = QJsonDocument::fromJson(queue[1].body.toUtf8()).object();
+        QCOMPARE(body.value("bri_inc").toInteger(), sent);
+        QCOMPARE(body.value("transitiontime").toInteger(), 1);
+    }
+
+    // Brighter pressed four times fast, step 25, two rooms: the bridge receives 100 per room.
+    void quickRelativeStepsReachTheBridgeWhole()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, R"([{"success":{}}])"});
+        HueBridge client({bridge.caCertificate()});
+        CoreTestEnv env(&client);
+        env.settings().setHueIP(bridge.address());
+        env.settings().setKeyIncrement(25);
+        HueGroup a, b;
+        a.group_id = "1";
+        b.group_id = "2";
+        a.hue_key = b.hue_key = "k";
+        a.brightness = b.brightness = 100;
+        env.settings().setGroups({a, b});
+        for (int press = 0; press < 4; ++press) {
+            env.app.performHotkeyAction(HotKeyNames::actionAllLightsBrighter);
+            if (press == 1)
+                env.app.actionQueueProcessorTick(); // one write leaves between the presses
+            CoreTestEnv::settle();
+        }
+        while (!env.settings().actionQueue().isEmpty())
+            env.app.actionQueueProcessorTick();
+
+        QMap<QByteArray, qint64> total;
+        QTRY_COMPARE(bridge.requests().size(), 3);
+        for (const FixtureBridge::Request &r : bridge.requests())
+            total[r.path] += QJsonDocument::fromJson(r.body).object().value("bri_inc").toInteger();
+        QCOMPARE(total.value("/api/k/groups/1/action"), qint64(100));
+        QCOMPARE(total.value("/api/k/groups/2/action"), qint64(100));
+    }
+
+    // A write the bridge never took is said once in the in-app log, without the key.
+    void failedWriteIsLogged()
+    {
+        CoreTestEnv env;
+        env.settings().setHueIP("127.0.0.1:1"); // closed port on loopback
+        ActionQueueItem i = item("3", "on", 'L');
+        i.endpoint = "api/secretkey42/lights/3/state";
+        env.app.addActionItem(i);
+        CoreTestEnv::settle();
+        env.app.actionQueueProcessorTick();
+        QTRY_COMPARE(env.settings().log().size(), 1);
+        const QString line = env.settings().log().first();
+        QVERIFY2(line.contains("lights/3/state"), qPrintable(line));
+        QVERIFY(!line.contains("secretkey42"));
+        QTest::qWait(50); // a second line would show up here
+        QCOMPARE(env.settings().log().size(), 1);
     }
 
     void enqueueStampsUserActionAndStartsSender()

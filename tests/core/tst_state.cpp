@@ -27,6 +27,28 @@ private slots:
         QVERIFY(!CoreTestEnv::prefs().contains("showZones"));
     }
 
+    // Assigning the value held is no change: observers (and the panel) hear nothing, as on
+    // every poll that finds the bridge still connected.
+    void settersEmitOnChangeOnly()
+    {
+        CoreTestEnv env;
+        AppSettings &s = env.settings();
+        QSignalSpy connected(&s, &AppSettings::bridgeConnectedChanged);
+        QSignalSpy message(&s, &AppSettings::connectionErrorMessageChanged);
+        QSignalSpy zones(&s, &AppSettings::showZonesChanged);
+        for (int i = 0; i < 3; ++i) {
+            s.setBridgeConnected(true);
+            s.setConnectionErrorMessage(QString());
+            s.setShowZones(false);
+        }
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(message.size(), 0);
+        QCOMPARE(zones.size(), 1);
+        QCOMPARE(CoreTestEnv::prefs().storedBoolean("showZones"), std::optional<bool>(false));
+        s.setBridgeConnected(false);
+        QCOMPARE(connected.size(), 2);
+    }
+
     void loadPreferencesFromEmpty()
     {
         CoreTestEnv env;

@@ -97,7 +97,11 @@ inline void click(QWidget *w, QPointF pos)
 class PanelTestEnv : public CoreTestEnv
 {
 public:
-    PanelTestEnv() { settings().setHueIP(QStringLiteral("127.0.0.1:1")); }
+    explicit PanelTestEnv(HueBridge *client = nullptr)
+        : CoreTestEnv(client)
+    {
+        settings().setHueIP(QStringLiteral("127.0.0.1:1"));
+    }
 
     void settle()
     {

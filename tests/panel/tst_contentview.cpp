@@ -1,3 +1,4 @@
+#include "TestPreferences.h"
 #include "BodyView.h"
 #include "ContentView.h"
 #include "FixtureBridge.h"
@@ -51,7 +52,7 @@ class TestContentView : public QObject
     }
     void makeView()
     {
-        view = std::make_unique<ContentView>(&env->settings());
+        view = std::make_unique<ContentView>(&env->settings(), env->builders(), env->connection());
         view->resize(200, 330);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -62,7 +63,7 @@ private slots:
     void init()
     {
         QApplication::setPalette(lightPalette());
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
         makeView();
     }
@@ -115,9 +116,9 @@ private slots:
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened.first(), QUrl(LANTERLY_REVIEW_URL));
         QVERIFY(catcher.opened.first().query().contains("action=write-review"));
-        QCOMPARE(Preferences::standard().storedBoolean("noMoreReviewRequests"),
+        QCOMPARE(testPreferences().storedBoolean("noMoreReviewRequests"),
             std::optional<bool>(true));
-        QCOMPARE(Preferences::standard().string("reviewedVersion"), releaseVersionNumber());
+        QCOMPARE(testPreferences().string("reviewedVersion"), releaseVersionNumber());
         QVERIFY(!env->settings().showReviewRequest());
         QVERIFY(find("regularTitlebar")->findChild<PanelText *>("productTitle")->isVisible());
     }
@@ -209,13 +210,13 @@ private slots:
     void tappingTheActiveTabAssignsItAgain()
     {
         QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
-        Preferences::standard().setInteger("activePanel", 5);
+        testPreferences().setInteger("activePanel", 5);
         QTest::mouseClick(find<TabButton>("lightsTab"), Qt::LeftButton);
         QTest::mouseClick(find<TabButton>("lightsTab"), Qt::LeftButton);
         QCOMPARE(posted.size(), 2);
         QCOMPARE(posted[0][0].toString(), QString("windowResizePlease"));
         QCOMPARE(posted[1][1].toMap().value("height").toLongLong(), qint64(330));
-        QCOMPARE(Preferences::standard().integer("activePanel"), qint64(0));
+        QCOMPARE(testPreferences().integer("activePanel"), qint64(0));
     }
 
     void bodyFollowsTheTabAndItsList()
@@ -230,7 +231,7 @@ private slots:
         QCOMPARE(body->currentWidget()->objectName(), QString("listGroups"));
         // Every light hidden: still the list, not the empty state.
         env->settings().setActiveMainPanel(MainPanels::lights);
-        Preferences::standard().setBoolean("hide_light_" + light("1").unique_id, true);
+        testPreferences().setBoolean("hide_light_" + light("1").unique_id, true);
         env->settings().setLights({light("1")});
         QCOMPARE(body->currentWidget()->objectName(), QString("listLights"));
         QVERIFY(body->listLights()->rows().isEmpty());
@@ -266,7 +267,10 @@ private slots:
         FixtureBridge bridge;
         QVERIFY(bridge.start());
         HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
+        // A core that talks to this fixture.
+        view.reset();
+        env = std::make_unique<PanelTestEnv>(&client);
+        makeView();
         bridge.setReply("POST", "/api",
             {200,
                 R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])",
@@ -282,7 +286,8 @@ private slots:
         QVERIFY(shown("connectButton"));
         QCOMPARE(bridge.requests().size(), 1);
         QCOMPARE(bridge.requests().first().path, QByteArray("/api"));
-        HueBridge::setSharedForTesting(nullptr);
+        view.reset();
+        env.reset(); // before the client it talks to
     }
 
     void showingAndHidingStampTheUserAction()

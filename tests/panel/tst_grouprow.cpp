@@ -1,3 +1,4 @@
+#include "TestPreferences.h"
 #include "ColorField.h"
 #include "CustomSlider.h"
 #include "GroupRow.h"
@@ -41,12 +42,12 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
         env->settings().setShowZones(true);
         env->settings().setLights({light("1"), ambientLight("2"), ambientLight("3")});
         env->settings().setGroups({group("1", "Room", {"2", "3"}), group("2", "Zone", {"1", "2"})});
-        list = std::make_unique<ListGroups>(&env->settings());
+        list = std::make_unique<ListGroups>(&env->settings(), env->builders());
         list->resize(200, 600);
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list.get()));

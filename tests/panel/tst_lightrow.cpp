@@ -1,3 +1,4 @@
+#include "TestPreferences.h"
 #include "ColorField.h"
 #include "CustomSlider.h"
 #include "LightRow.h"
@@ -48,10 +49,10 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
         env->settings().setLights({light("1"), light("2")});
-        list = std::make_unique<ListLights>(&env->settings());
+        list = std::make_unique<ListLights>(&env->settings(), env->builders());
         list->resize(200, 500);
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list.get()));

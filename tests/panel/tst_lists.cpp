@@ -1,3 +1,4 @@
+#include "TestPreferences.h"
 #include "CustomSlider.h"
 #include "GroupRow.h"
 #include "LightRow.h"
@@ -50,7 +51,7 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
     }
     void cleanup() { env.reset(); }
@@ -60,10 +61,10 @@ private slots:
         HueLight noUniqueId = light("4");
         noUniqueId.unique_id.clear();
         env->settings().setLights({light("1"), light("2"), light("3"), noUniqueId});
-        Preferences::standard().setBoolean("hide_light_" + light("2").unique_id, true);
-        Preferences::standard().setBoolean("hide_light_" + light("3").unique_id, false);
-        Preferences::standard().setBoolean("hide_light_", true);
-        ListLights list(&env->settings());
+        testPreferences().setBoolean("hide_light_" + light("2").unique_id, true);
+        testPreferences().setBoolean("hide_light_" + light("3").unique_id, false);
+        testPreferences().setBoolean("hide_light_", true);
+        ListLights list(&env->settings(), env->builders());
         QCOMPARE(lampIds(list), (QStringList {"1", "3"}));
         QVERIFY(!list.findChild<LightRow *>("lightRow_2"));
     }
@@ -71,13 +72,13 @@ private slots:
     void hiddenPreferenceIsReadAtTheNextChange()
     {
         env->settings().setLights(lights(3));
-        ListLights list(&env->settings());
+        ListLights list(&env->settings(), env->builders());
         QCOMPARE(lampIds(list), (QStringList {"1", "2", "3"}));
-        Preferences::standard().setBoolean("hide_light_" + light("1").unique_id, true);
+        testPreferences().setBoolean("hide_light_" + light("1").unique_id, true);
         QCOMPARE(lampIds(list).size(), 3); // not watched
         env->settings().setLights(lights(3));
         QCOMPARE(lampIds(list), (QStringList {"2", "3"}));
-        Preferences::standard().setBoolean("hide_light_" + light("1").unique_id, false);
+        testPreferences().setBoolean("hide_light_" + light("1").unique_id, false);
         env->settings().setLights(lights(3));
         QCOMPARE(lampIds(list), (QStringList {"1", "2", "3"}));
     }
@@ -85,7 +86,7 @@ private slots:
     void rowsUpdateInPlace()
     {
         env->settings().setLights(lights(3));
-        ListLights list(&env->settings());
+        ListLights list(&env->settings(), env->builders());
         list.resize(200, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -115,7 +116,7 @@ private slots:
     void scrollAndDragSurviveAPoll()
     {
         env->settings().setLights(lights(20));
-        ListLights list(&env->settings());
+        ListLights list(&env->settings(), env->builders());
         list.resize(200, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -136,7 +137,7 @@ private slots:
     void duplicateLampIdsEachGetARow()
     {
         env->settings().setLights({light("1"), light("1")});
-        ListLights list(&env->settings());
+        ListLights list(&env->settings(), env->builders());
         QCOMPARE(list.rows().size(), 2);
     }
 
@@ -174,7 +175,7 @@ private slots:
         for (qsizetype i = 0; i < types.size(); ++i)
             groups << group(QString::number(i + 1), types[i]);
         env->settings().setGroups(groups);
-        ListGroups list(&env->settings());
+        ListGroups list(&env->settings(), env->builders());
         list.resize(200, 800);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -196,7 +197,7 @@ private slots:
     {
         env->settings().setShowZones(true);
         env->settings().setGroups({group("1", "room"), group("2", "zone"), group("3", "room")});
-        ListGroups list(&env->settings());
+        ListGroups list(&env->settings(), env->builders());
         const QList<GroupRow *> rooms = list.roomRows();
         const QList<GroupRow *> zones = list.zoneRows();
         env->settings().setGroups({group("1", "room"), group("2", "zone"), group("3", "room")});

@@ -1,3 +1,4 @@
+#include "TestPreferences.h"
 #include "GroupRow.h"
 #include "ListGroupScenes.h"
 #include "ListGroups.h"
@@ -39,14 +40,14 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
         env->settings().setHueKey("k");
         env->settings().setShowScenes(true);
         env->settings().setGroups({group("1", "room"), group("2", "room")});
         env->settings().setScenes({scene("5", "1", "Relax"), scene("12", "1", "Read"),
             scene("3", "1", "Concentrate"), scene("4", "2", "Relax")});
-        list = std::make_unique<ListGroups>(&env->settings());
+        list = std::make_unique<ListGroups>(&env->settings(), env->builders());
         list->resize(200, 400);
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list.get()));

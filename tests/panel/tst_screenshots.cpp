@@ -2,6 +2,7 @@
 // test-artifacts/ beside the test executable, for a person to look at. Nothing is compared pixel by
 // pixel; the test checks only that every state renders.
 
+#include "TestPreferences.h"
 #include "ContentView.h"
 #include "GroupRow.h"
 #include "PanelTestEnv.h"
@@ -54,7 +55,7 @@ class TestScreenshots : public QObject
     void open(bool dark)
     {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        view = std::make_unique<ContentView>(&env->settings());
+        view = std::make_unique<ContentView>(&env->settings(), env->builders(), env->connection());
         view->move(40, 40);
         view->resize(200, 330);
         view->show();
@@ -87,7 +88,7 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
     }
     void cleanup()

@@ -45,7 +45,6 @@ private slots:
         FixtureBridge bridge;
         QVERIFY(bridge.start());
         HueBridge client({bridge.caCertificate()});
-        HueBridge::setSharedForTesting(&client);
         bridge.setReply("GET", "/api/" + kKey + "/lights", {200, kLights});
         bridge.setReply("GET", "/api/" + kKey + "/groups", {200, kGroups});
         bridge.setReply("GET", "/api/" + kKey + "/scenes", {200, "{}"});
@@ -55,7 +54,7 @@ private slots:
         ShellTestEnv::prefs().setString("bridgeIP", bridge.address());
         ShellTestEnv::prefs().setBoolean("hasSeenWelcomeScreen", true);
         {
-            ShellTestEnv env;
+            ShellTestEnv env(&client);
             env.backend->stored = QString::fromUtf8(kKey);
             env.start();
             QTRY_VERIFY(env.settings().bridgeConnected());
@@ -87,7 +86,6 @@ private slots:
                 (QStringList {R"(PUT /api/KEY/lights/1/state {"on":false})",
                     R"(PUT /api/KEY/groups/4/action {"on":false})"}));
         }
-        HueBridge::setSharedForTesting(nullptr);
     }
 };
 

@@ -217,24 +217,25 @@ private slots:
             QVERIFY(l.is_on);
     }
 
-    void minutesFromTitle_data()
+    // The timed items carry their minutes: a translation may word the titles any way it likes.
+    void minutesTravelWithTheItem_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("timer");
-        QTest::newRow("neither 30 nor 60") << "Off in 45 minutes"
-                                           << "PT00:05:00";
-        QTest::newRow("30 without a blank") << "Off in 30min"
-                                            << "PT00:05:00";
-        QTest::newRow("60 wins over 30") << "30 or 60 minutes"
-                                         << "PT01:00:00";
+        QTest::newRow("5") << "Off in 5 minutes" << "PT00:05:00";
+        QTest::newRow("30") << "Off in 30 minutes" << "PT00:30:00";
+        QTest::newRow("60") << "Off in 60 minutes" << "PT01:00:00";
     }
-    void minutesFromTitle()
+    void minutesTravelWithTheItem()
     {
         QFETCH(QString, title);
         QFETCH(QString, timer);
         ShellTestEnv env;
         env.start();
-        env.shell.allOffInMinutes(title);
+        QAction *item = menuItem(env.shell, title);
+        QVERIFY(item);
+        item->setText("Dans une demi-heure"); // as a translation might say it, digits and all gone
+        item->trigger();
         env.settle();
         QCOMPARE(env.settings().actionQueue().size(), 1);
         QVERIFY(env.settings().actionQueue().first().body.contains(timer));

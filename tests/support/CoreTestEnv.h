@@ -1,13 +1,19 @@
 #pragma once
 
 // Header-only: a hermetic application core for tests (preferences in Qt's test location,
-// cleared; credentials in memory; a clock the test moves).
+// cleared; credentials in memory; a clock the test moves; a bridge client that trusts nothing
+// unless the test hands in its own).
 
+#include "ActionQueue.h"
 #include "AppDelegate.h"
 #include "AppSettings.h"
+#include "BridgeConnection.h"
 #include "Clock.h"
 #include "CredentialStore.h"
+#include "HueBridge.h"
 #include "Preferences.h"
+#include "RequestBuilders.h"
+#include "TestPreferences.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -16,19 +22,14 @@
 class CoreTestEnv
 {
 public:
-    CoreTestEnv()
+    explicit CoreTestEnv(HueBridge *client = nullptr)
         : clock(QDateTime(QDate(2026, 12, 14), QTime(10, 16, 0))),
           backend(new InMemoryCredentialBackend),
           credentials(std::unique_ptr<CredentialBackend>(backend)),
-          app(prefs(), credentials, clock)
+          ownClient(client ? nullptr : new HueBridge({})),
+          app(prefs(), credentials, client ? *client : *ownClient, clock)
     {
         app.createSettings();
-        delegate = &app;
-    }
-    ~CoreTestEnv()
-    {
-        if (delegate == &app)
-            delegate = nullptr;
     }
 
     // Call once in initTestCase, before the first CoreTestEnv.
@@ -38,13 +39,15 @@ public:
     {
         static bool cleared = false;
         if (!cleared) {
-            Preferences::standard().clear();
+            testPreferences().clear();
             cleared = true;
         }
-        return Preferences::standard();
+        return testPreferences();
     }
 
     AppSettings &settings() { return *app.settings; }
+    RequestBuilders &builders() { return app.builders(); }
+    BridgeConnection &connection() { return app.connection(); }
     // Lets queued UI() work run (builders append on a later event-loop turn).
     static void settle()
     {
@@ -55,5 +58,6 @@ public:
     ManualClock clock;
     InMemoryCredentialBackend *backend; // owned by credentials
     CredentialStore credentials;
+    std::unique_ptr<HueBridge> ownClient;
     AppDelegate app;
 };

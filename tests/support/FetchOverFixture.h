@@ -20,7 +20,7 @@ template<typename Result> struct FetchRun
     qsizetype requests = 0; // requests the bridge received
 };
 
-// Serves status and body for "GET /api/<key>/<kind>" and runs Fetcher(address, key).fetch().
+// Serves status and body for "GET /api/<key>/<kind>" and runs Fetcher(client, address, key).fetch().
 template<typename Fetcher, typename Result>
 FetchRun<Result> fetchOverFixture(
     const QByteArray &kind, const QString &key, int status, const QByteArray &body)
@@ -33,16 +33,14 @@ FetchRun<Result> fetchOverFixture(
     run.address = bridge.address();
     bridge.setReply("GET", "/api/" + key.toLatin1() + "/" + kind, {status, body});
     HueBridge client({bridge.caCertificate()});
-    HueBridge::setSharedForTesting(&client);
     StdoutCapture capture;
-    Fetcher(bridge.address(), key).fetch([&run](const Result &r) {
+    Fetcher(client, bridge.address(), key).fetch([&run](const Result &r) {
         ++run.calls;
         run.result = r;
     });
     (void)QTest::qWaitFor([&run] { return run.calls > 0; }, 20000);
     QTest::qWait(20); // a second completion would show up here
     run.out = capture.finish();
-    HueBridge::setSharedForTesting(nullptr);
     run.requests = bridge.requests().size();
     return run;
 }

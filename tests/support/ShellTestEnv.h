@@ -2,14 +2,17 @@
 
 // Header-only: the whole application (core and desktop shell) for tests, hermetic: preferences
 // in Qt's test location, cleared; credentials in memory; a clock the test moves; and bridge
-// discovery replaced by a stub that finds nothing, so start-up never searches a network.
+// discovery replaced by a stub that finds nothing, so start-up never searches a network; a
+// bridge client that trusts no certificate unless the test hands in its own.
 
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "AppShell.h"
 #include "Clock.h"
 #include "CredentialStore.h"
+#include "HueBridge.h"
 #include "Preferences.h"
+#include "TestPreferences.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -20,14 +23,14 @@
 class ShellTestEnv
 {
 public:
-    ShellTestEnv()
+    explicit ShellTestEnv(HueBridge *bridgeClient = nullptr)
         : clock(QDateTime(QDate(2026, 12, 14), QTime(10, 16, 0)))
         , backend(new InMemoryCredentialBackend)
         , credentials(std::unique_ptr<CredentialBackend>(backend))
-        , core(Preferences::standard(), credentials, clock)
+        , ownClient(bridgeClient ? nullptr : new HueBridge({}))
+        , core(testPreferences(), credentials, bridgeClient ? *bridgeClient : *ownClient, clock)
         , shell(core)
     {
-        delegate = &core;
         auto counter = discoveries;
         core.setBridgeDetector([counter] {
             ++*counter;
@@ -37,13 +40,11 @@ public:
     ~ShellTestEnv()
     {
         core.onSleepNote();
-        if (delegate == &core)
-            delegate = nullptr;
     }
 
     // Call once in initTestCase.
     static void enableTestMode() { QStandardPaths::setTestModeEnabled(true); }
-    static Preferences &prefs() { return Preferences::standard(); }
+    static Preferences &prefs() { return testPreferences(); }
 
     void start() { shell.applicationDidFinishLaunching(); }
     AppSettings &settings() { return *core.settings; }
@@ -61,6 +62,7 @@ public:
     ManualClock clock;
     InMemoryCredentialBackend *backend; // owned by credentials
     CredentialStore credentials;
+    std::unique_ptr<HueBridge> ownClient; // unless the test hands in its own: trusts nothing
     AppDelegate core;
     AppShell shell;
 };

@@ -59,5 +59,9 @@ inline QPalette lightPalette()
 class SettingsTestEnv : public CoreTestEnv
 {
 public:
-    SettingsTestEnv() { settings().setHueIP(QStringLiteral("127.0.0.1:1")); }
+    explicit SettingsTestEnv(HueBridge *client = nullptr)
+        : CoreTestEnv(client)
+    {
+        settings().setHueIP(QStringLiteral("127.0.0.1:1"));
+    }
 };

@@ -1,6 +1,7 @@
 // The "Advanced" settings pane: display options stored by their setters, launch at login,
 // the tray icon picker and the support pages.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "AppShell.h"
@@ -36,7 +37,7 @@ QStringList storedKeys()
 {
     QStringList found;
     for (const QString &key : kStoredKeys)
-        if (Preferences::standard().contains(key))
+        if (testPreferences().contains(key))
             found << key;
     return found;
 }
@@ -74,7 +75,7 @@ private slots:
     }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         QFile::remove(autostart().entryPath());
         m_urls.opened.clear();
     }
@@ -85,7 +86,7 @@ private slots:
         AppSettings &s = env.settings();
         s.setShowZones(false);
         s.setAppIcon("Icon_Lamp3");
-        Preferences::standard().clear();
+        testPreferences().clear();
 
         PreferencesAdvancedView view(&s, autostart());
         view.show();
@@ -116,16 +117,16 @@ private slots:
         PreferencesAdvancedView view(&s, autostart());
         SwitchToggle *toggle = find<SwitchToggle>(&view, name);
         const bool before = s.property(name.toLatin1()).toBool();
-        Preferences::standard().setInteger("activePanel", 1);
+        testPreferences().setInteger("activePanel", 1);
 
         click(toggle);
         QCOMPARE(s.property(name.toLatin1()).toBool(), !before);
-        QCOMPARE(Preferences::standard().storedBoolean(name), std::optional<bool>(!before));
+        QCOMPARE(testPreferences().storedBoolean(name), std::optional<bool>(!before));
         click(toggle);
         QCOMPARE(s.property(name.toLatin1()).toBool(), before);
-        QCOMPARE(Preferences::standard().storedBoolean(name), std::optional<bool>(before));
+        QCOMPARE(testPreferences().storedBoolean(name), std::optional<bool>(before));
         // Only switching "Show Scene Panel" off resets the stored tab.
-        QCOMPARE(Preferences::standard().integer("activePanel"), name == "showScenes" ? 0 : 1);
+        QCOMPARE(testPreferences().integer("activePanel"), name == "showScenes" ? 0 : 1);
 
         // A change made elsewhere shows at once.
         s.setProperty(name.toLatin1(), !before);
@@ -136,13 +137,13 @@ private slots:
     {
         SettingsTestEnv env;
         PreferencesAdvancedView view(&env.settings(), autostart());
-        Preferences::standard().setInteger("activePanel", 1);
+        testPreferences().setInteger("activePanel", 1);
         click(find<SwitchToggle>(&view, "showScenes"));
-        QCOMPARE(Preferences::standard().storedBoolean("showScenes"), std::optional<bool>(true));
-        QCOMPARE(Preferences::standard().integer("activePanel"), 1);
+        QCOMPARE(testPreferences().storedBoolean("showScenes"), std::optional<bool>(true));
+        QCOMPARE(testPreferences().integer("activePanel"), 1);
         click(find<SwitchToggle>(&view, "showScenes"));
-        QCOMPARE(Preferences::standard().storedBoolean("showScenes"), std::optional<bool>(false));
-        QCOMPARE(Preferences::standard().integer("activePanel"), 0);
+        QCOMPARE(testPreferences().storedBoolean("showScenes"), std::optional<bool>(false));
+        QCOMPARE(testPreferences().integer("activePanel"), 0);
     }
 
     void runAtStartWritesTheAutostartEntry()
@@ -201,7 +202,7 @@ private slots:
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(segment).center());
         QCOMPARE(s.appIcon(), name);
         QCOMPARE(picker->currentValue(), name);
-        QCOMPARE(Preferences::standard().string("appIcon"), std::optional<QString>(name));
+        QCOMPARE(testPreferences().string("appIcon"), std::optional<QString>(name));
     }
 
     void iconChangesOnlyAreStored()
@@ -218,7 +219,7 @@ private slots:
         // A name set elsewhere is shown and stored, even one without an image.
         s.setAppIcon("Icon_Lamp9");
         QCOMPARE(picker->currentIndex(), -1);
-        QCOMPARE(Preferences::standard().string("appIcon"), std::optional<QString>("Icon_Lamp9"));
+        QCOMPARE(testPreferences().string("appIcon"), std::optional<QString>("Icon_Lamp9"));
         s.setAppIcon("Icon_Lamp1");
         QCOMPARE(picker->currentValue(), "Icon_Lamp1");
 
@@ -226,7 +227,7 @@ private slots:
         picker->setFocus();
         QTest::keyClick(picker, Qt::Key_Right);
         QCOMPARE(s.appIcon(), "Icon_Lamp2");
-        QCOMPARE(Preferences::standard().string("appIcon"), std::optional<QString>("Icon_Lamp2"));
+        QCOMPARE(testPreferences().string("appIcon"), std::optional<QString>("Icon_Lamp2"));
     }
 
     void iconPickerChangesTheTrayIconAndTheNextStart()

@@ -2,6 +2,7 @@
 // sequences and Detect (against a fixture bridge on loopback, with the search replaced), the
 // link-button hint, the send-debug link, the version line and the quit confirmation.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "ConfigurationPart.h"
@@ -69,13 +70,12 @@ private slots:
 
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         bridge = new FixtureBridge;
         QVERIFY(bridge->start());
         client = new HueBridge({bridge->caCertificate()});
-        HueBridge::setSharedForTesting(client);
-        env = std::make_unique<SettingsTestEnv>();
-        view = std::make_unique<ConnectionView>(&settings());
+        env = std::make_unique<SettingsTestEnv>(client);
+        view = std::make_unique<ConnectionView>(&settings(), &env->app);
         view->resize(450, 500);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -88,7 +88,6 @@ private slots:
         view.reset();
         settle();
         env.reset();
-        HueBridge::setSharedForTesting(nullptr);
         delete client;
         delete bridge;
         delete debugWindow();

@@ -1,6 +1,7 @@
 // The debug window: one at a time, placed on the screen with the pointer, the in-app log cut
 // after its first 100 laid-out lines, and its two buttons.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "DebugView.h"
@@ -48,7 +49,7 @@ private slots:
     }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<SettingsTestEnv>();
     }
     void cleanup()
@@ -60,10 +61,10 @@ private slots:
 
     void openingTwiceLeavesOneWindow()
     {
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         QPointer<QWidget> first = debugWindow();
         QVERIFY(first && first->isVisible());
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         QVERIFY(debugWindow() != first);
         QCOMPARE(shownDebugWindows(), QList<QWidget *> {debugWindow()});
         QTRY_VERIFY(first.isNull());
@@ -73,7 +74,7 @@ private slots:
     {
         QScreen *screen = QGuiApplication::primaryScreen();
         QCursor::setPos(screen->geometry().center());
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         QWidget *window = debugWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->size(), QSize(320, 300));
@@ -92,7 +93,7 @@ private slots:
 
     void emptyLog()
     {
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         DebugLogText *log = logOf(debugWindow());
         QCOMPARE(log->shownText(), QString());
         QCOMPARE(log->shownLineCount(), 0);
@@ -119,7 +120,7 @@ private slots:
             env->settings().logger(lead);
         for (int i = 1; i <= entries; ++i)
             env->settings().logger(QString("entry %1").arg(i));
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         QVERIFY(QTest::qWaitForWindowExposed(debugWindow()));
         DebugLogText *text = logOf(debugWindow());
 
@@ -144,7 +145,7 @@ private slots:
 
     void logFollowsTheState()
     {
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         DebugLogText *text = logOf(debugWindow());
         env->settings().logger("first");
         env->settings().logger("second");
@@ -153,7 +154,7 @@ private slots:
 
     void buttons()
     {
-        showDebugWindow();
+        showDebugWindow(&env->settings());
         QWidget *window = debugWindow();
         StdoutCapture capture;
         click(find(window, "sendDebugButton"));

@@ -1,6 +1,7 @@
 // The Hotkeys pane: the custom slots' group actions and what they store, the step size, and
 // the shortcut recorders with the registry's grabs let go while one records.
 
+#include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
 #include "GlobalShortcuts.h"
@@ -73,7 +74,7 @@ void pick(QComboBox *box, const QString &title)
 
 Preferences &prefs()
 {
-    return Preferences::standard();
+    return testPreferences();
 }
 
 // Shown (not hidden by its own flag or an ancestor's) within its window.
@@ -198,7 +199,7 @@ private slots:
             if (other != slot)
                 QVERIFY(!prefs().contains("hotkeyCustomGroupAction" + QString::number(other)));
         if (stored == "3_darker")
-            QVERIFY(getHotKeyGroupAction(slot)
+            QVERIFY(getHotKeyGroupAction(testPreferences(), slot)
                 == std::make_pair(HotKeyGroupActions::darker, QString("3")));
     }
 
@@ -219,7 +220,7 @@ private slots:
         QFETCH(QString, shown);
         if (!stored.isEmpty())
             prefs().setString("hotkeyCustomGroupAction1", stored);
-        GroupActionPicker picker({group("3", "Kitchen")}, 1);
+        GroupActionPicker picker(prefs(), {group("3", "Kitchen")}, 1);
         QCOMPARE(picker.currentText(), shown);
         QCOMPARE(picker.currentIndex() < 0, shown.isEmpty());
         // Showing it writes nothing.

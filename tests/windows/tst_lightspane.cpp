@@ -1,6 +1,7 @@
 // The Lights pane: its height, the per-light switches and their preference, and reordering
 // by drag and drop into the stored light order.
 
+#include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
 #include "LampPreferenceToggle.h"
@@ -60,7 +61,7 @@ void settle()
 
 Preferences &prefs()
 {
-    return Preferences::standard();
+    return testPreferences();
 }
 
 // Drags the row at from and drops it on the upper or lower half of the row at onto, as the
@@ -108,7 +109,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, height);
         QFETCH(bool, scrolls);
-        LampSelectorView view(lights(count));
+        LampSelectorView view(prefs(), lights(count));
         view.resize(450, view.height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -120,7 +121,7 @@ private slots:
     // A missing key shows the switch on; the switch writes the key negated.
     void switchWritesItsKey()
     {
-        LampSelectorView view({light("1"), light("2")});
+        LampSelectorView view(prefs(), {light("1"), light("2")});
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         SwitchToggle *second = view.toggleAt(1)->toggle();
@@ -140,7 +141,7 @@ private slots:
     void storedValueShows()
     {
         prefs().setBoolean("hide_light_00:17:88:01:01", true);
-        LampSelectorView view({light("1"), light("2")});
+        LampSelectorView view(prefs(), {light("1"), light("2")});
         QVERIFY(!view.toggleAt(0)->toggle()->isChecked());
         QVERIFY(view.toggleAt(1)->toggle()->isChecked());
     }
@@ -148,7 +149,7 @@ private slots:
     // Lights without a unique id share the key "hide_light_": one switch switches them all.
     void emptyUniqueIdsShareTheKey()
     {
-        LampSelectorView view({light("1", ""), light("2"), light("3", "")});
+        LampSelectorView view(prefs(), {light("1", ""), light("2"), light("3", "")});
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.toggleAt(0)->preferenceKey(), QString("hide_light_"));
@@ -177,7 +178,7 @@ private slots:
         QFETCH(int, onto);
         QFETCH(bool, upperHalf);
         QFETCH(QString, order);
-        LampSelectorView view(lights(4));
+        LampSelectorView view(prefs(), lights(4));
         view.resize(450, view.height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -214,7 +215,7 @@ private slots:
         QFETCH(QList<int>, sources);
         QFETCH(int, destination);
         QFETCH(QString, order);
-        LampSelectorView view(lights(4));
+        LampSelectorView view(prefs(), lights(4));
         view.moveLights(sources, destination);
         QCOMPARE(prefs().string("lightOrder"), order);
         QCOMPARE(lampIds(view.lights()).join(','), order);

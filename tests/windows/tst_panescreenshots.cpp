@@ -3,6 +3,7 @@
 // files under test-artifacts/ beside the test executable, for a person to look at, with the
 // English table loaded as in an English session. Nothing is compared pixel by pixel.
 
+#include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
 #include "GlobalShortcuts.h"
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(loadTranslation(m_english, QLocale(QLocale::English, QLocale::UnitedStates)));
         QApplication::installTranslator(&m_english);
     }
-    void init() { Preferences::standard().clear(); }
+    void init() { testPreferences().clear(); }
 
     void appearances_data()
     {
@@ -104,7 +105,7 @@ private slots:
         QFETCH(bool, dark);
         QApplication::setPalette(palette(dark));
         CoreTestEnv env;
-        Preferences &prefs = Preferences::standard();
+        Preferences &prefs = testPreferences();
         prefs.setString("hotkeyCustomGroupAction0", "3_darker");
         prefs.setString("hotkeyCustomGroupAction1", "5_on");
         prefs.setBoolean("hide_light_00:17:88:01:04", true);
@@ -145,7 +146,7 @@ private slots:
     {
         QFETCH(bool, dark);
         QApplication::setPalette(palette(dark));
-        showWelcomeWindow();
+        showWelcomeWindow(testPreferences());
         QWidget *window = welcomeWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *player = window->findChild<ImagePlayer *>("imagePlayer");

@@ -2,6 +2,7 @@
 // its global key grabs (another client can take the combinations), and afterwards it holds
 // them again, the newly recorded one included. The X server is a private Xvfb started here.
 
+#include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
 #include "GlobalShortcuts.h"
@@ -119,7 +120,7 @@ private slots:
 
     void grabsLetGoWhileRecording()
     {
-        Preferences &prefs = Preferences::standard();
+        Preferences &prefs = testPreferences();
         GlobalShortcuts shortcuts(prefs);
         QVERIFY(shortcuts.isAvailable());
         QStringList reports;

@@ -3,6 +3,7 @@
 // executable, for a person to look at. Nothing is compared pixel by pixel; the test checks only
 // that every state renders.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "ConnectionView.h"
@@ -50,7 +51,7 @@ private slots:
         QVERIFY(m_scripts.isValid());
         setScriptsDirectoryForTesting(m_scripts.path());
     }
-    void init() { Preferences::standard().clear(); }
+    void init() { testPreferences().clear(); }
 
     void windows_data()
     {
@@ -68,7 +69,7 @@ private slots:
         QTemporaryDir autostart;
         PreferencesWindowController controller;
         using Pane = PreferencesWindowController::Pane;
-        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&s));
+        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&s, nullptr));
         controller.setPaneWidget(Pane::Advanced,
             new PreferencesAdvancedView(
                 &s, Autostart(autostart.filePath("lanterly.desktop"), "/usr/bin/lanterly")));
@@ -93,7 +94,7 @@ private slots:
 
         for (int i = 1; i <= 40; ++i)
             s.logger(QString("line %1: Attempting to connect to bridge on: 192.168.1.20").arg(i));
-        showDebugWindow();
+        showDebugWindow(&s);
         QVERIFY(QTest::qWaitForWindowExposed(debugWindow()));
         save(debugWindow(), "debug", dark);
         delete debugWindow();

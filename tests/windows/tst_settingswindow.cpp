@@ -1,6 +1,7 @@
 // The settings window framework: the pane list and tool bar, one window shown again and
 // again, the window following the size of the pane on show, and SettingsContainer's rows.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "ConnectionView.h"
@@ -49,7 +50,7 @@ class TestSettingsWindow : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
-    void init() { Preferences::standard().clear(); }
+    void init() { testPreferences().clear(); }
 
     void paneListAndToolBar()
     {
@@ -93,7 +94,7 @@ private slots:
     {
         SettingsTestEnv env;
         PreferencesWindowController controller;
-        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&env.settings()));
+        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&env.settings(), &env.app));
         auto *small = new SettingsContainer(330);
         small->addSection("Label", new QLabel("Content"));
         controller.setPaneWidget(Pane::Hotkeys, small);

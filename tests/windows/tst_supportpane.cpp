@@ -1,6 +1,7 @@
 // The "Forever Free" pane: its texts and the review button, which opens the write-review page
 // and stops the panel's review requests.
 
+#include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
 #include "LanterlyConfig.h"
@@ -42,7 +43,7 @@ private slots:
     }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         m_urls.opened.clear();
     }
 
@@ -71,7 +72,7 @@ private slots:
         auto *button = pane->findChild<QAbstractButton *>("leaveReviewButton");
         const QUrl review(QStringLiteral(LANTERLY_REVIEW_URL));
         QVERIFY(review.isValid() && review.query().contains("action=write-review"));
-        Preferences &prefs = Preferences::standard();
+        Preferences &prefs = testPreferences();
 
         QTest::mouseClick(button, Qt::LeftButton);
         // On a later turn of the event loop, as every hand-back to the GUI thread.

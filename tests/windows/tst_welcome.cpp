@@ -1,6 +1,7 @@
 // The welcome window: its animation's timing and frames, dismissing it (button or a click on
 // the animation), and one window at a time.
 
+#include "TestPreferences.h"
 #include "ShellTestEnv.h"
 
 #include "ImagePlayer.h"
@@ -34,7 +35,7 @@ class TestWelcome : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { ShellTestEnv::enableTestMode(); }
-    void init() { Preferences::standard().clear(); }
+    void init() { testPreferences().clear(); }
     void cleanup()
     {
         for (QWidget *w : welcomeWindows())
@@ -124,7 +125,7 @@ private slots:
     // The window: title bar only, at least the content size, centred, animating while open.
     void window()
     {
-        showWelcomeWindow();
+        showWelcomeWindow(testPreferences());
         QWidget *window = welcomeWindow();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -151,9 +152,9 @@ private slots:
 
     void onlyOneWindow()
     {
-        showWelcomeWindow();
+        showWelcomeWindow(testPreferences());
         QPointer<QWidget> first = welcomeWindow();
-        showWelcomeWindow();
+        showWelcomeWindow(testPreferences());
         QWidget *second = welcomeWindow();
         QVERIFY(second && second != first);
         QVERIFY(!first || !first->isVisible());
@@ -184,7 +185,7 @@ private slots:
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         QVERIFY(!window->isVisible());
         QVERIFY(panel->isShown());
-        QCOMPARE(Preferences::standard().storedBoolean("hasSeenWelcomeScreen"),
+        QCOMPARE(testPreferences().storedBoolean("hasSeenWelcomeScreen"),
             std::optional<bool>(true));
         // The welcome window going away does not take the panel with it.
         env.settle();
@@ -192,10 +193,10 @@ private slots:
 
         // Once more on the closed window: nothing to close, the panel shown, the flag stored.
         panel->close();
-        Preferences::standard().remove("hasSeenWelcomeScreen");
-        WelcomeView::doneHere();
+        testPreferences().remove("hasSeenWelcomeScreen");
+        window->findChild<WelcomeView *>("welcomeView")->doneHere();
         QVERIFY(panel->isShown());
-        QCOMPARE(Preferences::standard().storedBoolean("hasSeenWelcomeScreen"),
+        QCOMPARE(testPreferences().storedBoolean("hasSeenWelcomeScreen"),
             std::optional<bool>(true));
         env.settle();
     }
@@ -203,7 +204,7 @@ private slots:
     // Seen once, it does not come back at the next start.
     void notShownOnceSeen()
     {
-        Preferences::standard().setBoolean("hasSeenWelcomeScreen", true);
+        testPreferences().setBoolean("hasSeenWelcomeScreen", true);
         ShellTestEnv env;
         env.start();
         QVERIFY(!welcomeWindow());
@@ -213,11 +214,11 @@ private slots:
     // Without an application shell (nothing to open) dismissing still closes and remembers.
     void dismissWithoutShell()
     {
-        showWelcomeWindow();
+        showWelcomeWindow(testPreferences());
         QWidget *window = welcomeWindow();
-        WelcomeView::doneHere();
+        window->findChild<WelcomeView *>("welcomeView")->doneHere();
         QVERIFY(!window->isVisible());
-        QCOMPARE(Preferences::standard().storedBoolean("hasSeenWelcomeScreen"),
+        QCOMPARE(testPreferences().storedBoolean("hasSeenWelcomeScreen"),
             std::optional<bool>(true));
     }
 };

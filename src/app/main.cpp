@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ColorSchemeWatcher.h"
 #include "CredentialStore.h"
+#include "HueBridge.h"
 #include "LanterlyConfig.h"
 #include "Preferences.h"
 #include "SingleInstance.h"
@@ -62,10 +63,12 @@ int main(int argc, char *argv[])
     ColorSchemeWatcher colorScheme(QDBusConnection::sessionBus());
     Theme::followPreference(colorScheme);
 
+    // The composition root: every service is built once, here, and handed down by reference.
+    // Declared in dependency order, so each outlives whoever uses it.
+    Preferences preferences(Preferences::defaultFilePath());
     CredentialStore credentials(makeKeychainCredentialBackend());
-    AppDelegate core(Preferences::standard(), credentials, Clock::system());
-    delegate = &core;
-
+    HueBridge bridge(HueBridge::bundledCertificates());
+    AppDelegate core(preferences, credentials, bridge, Clock::system());
     AppShell shell(core);
     shell.applicationDidFinishLaunching();
     // A later launch's request, also one that came while start-up ran, opens the panel.

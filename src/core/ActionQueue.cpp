@@ -1,0 +1,174 @@
+#include "ActionQueue.h"
+
+#include "AppSettings.h"
+#include "Clock.h"
+#include "HueBridge.h"
+#include "MiscHelpers.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+constexpr int kSenderIntervalMs = 300;
+// The bridge accepts brightness steps within ±254; a larger sum would be refused whole.
+constexpr qint64 kMaxBrightnessStep = 254;
+
+const QString kRelativeBrightness = QStringLiteral("brightness_increase");
+
+bool onGuiThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool supersedes(const ActionQueueItem &item, const ActionQueueItem &waiting)
+{
+    const bool kindsClash = (waiting.is_light_update && item.is_group_update)
+        || (waiting.is_group_update && item.is_light_update);
+    return waiting.item_id == item.item_id && waiting.property == item.property && !kindsClash;
+}
+
+std::optional<HueGroupBrightnessIncrease> decodeStep(const QString &body)
+{
+    const QJsonObject o = QJsonDocument::fromJson(body.toUtf8()).object();
+    const QJsonValue step = o.value(QLatin1String("bri_inc"));
+    if (!step.isDouble())
+        return std::nullopt;
+    return HueGroupBrightnessIncrease{step.toInteger(),
+        o.value(QLatin1String("transitiontime")).toInteger(1),
+        o.value(QLatin1String("on")).toBool(true)};
+}
+
+// The step of waiting plus the step of newer, with the newer item's other members.
+std::optional<QString> sumOfSteps(const ActionQueueItem &waiting, const ActionQueueItem &newer)
+{
+    const auto a = decodeStep(waiting.body);
+    const auto b = decodeStep(newer.body);
+    if (!a || !b)
+        return std::nullopt;
+    // Each step is clamped first: the sum of two values within ±254 cannot overflow.
+    const auto clampStep
+        = [](qint64 v) { return std::clamp(v, -kMaxBrightnessStep, kMaxBrightnessStep); };
+    const qint64 sum = clampStep(clampStep(a->bri_inc) + clampStep(b->bri_inc));
+    return encodeBody(HueGroupBrightnessIncrease{sum, b->transitiontime, b->on});
+}
+
+// The endpoint without "api/<key>/", for the log: the key never goes there.
+QString withoutKey(const QString &endpoint)
+{
+    QString path = endpoint;
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    const QStringList pieces = path.split(QLatin1Char('/'));
+    if (pieces.size() >= 2 && pieces.at(0) == QLatin1String("api"))
+        return pieces.mid(2).join(QLatin1Char('/'));
+    return QStringLiteral("(unnamed)");
+}
+
+} // namespace
+
+ActionQueue::ActionQueue(AppSettings &settings, HueBridge &bridge, const Clock &clock,
+    QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_bridge(bridge)
+    , m_clock(clock)
+{
+}
+
+void ActionQueue::enqueue(QList<ActionQueueItem> &queue, const ActionQueueItem &item)
+{
+    ActionQueueItem arriving = item;
+    if (item.property == kRelativeBrightness) {
+        // Steps add up: replacing a waiting step by the newer one would lose the first.
+        for (const ActionQueueItem &waiting : std::as_const(queue)) {
+            if (!supersedes(item, waiting))
+                continue;
+            if (const std::optional<QString> body = sumOfSteps(waiting, arriving))
+                arriving.body = *body;
+        }
+    }
+    queue.removeIf([&item](const ActionQueueItem &waiting) { return supersedes(item, waiting); });
+    queue.append(arriving);
+}
+
+void ActionQueue::addActionItem(const ActionQueueItem &item)
+{
+    QPointer<ActionQueue> self = this;
+    UI([self, item] {
+        if (!self)
+            return;
+        self->m_settings.setLastUserActionAt(self->m_clock.now());
+        self->m_settings.modifyActionQueue(
+            [&item](QList<ActionQueueItem> &queue) { enqueue(queue, item); });
+        // A tick may have emptied the queue and stopped the sender since the call above;
+        // the item must never wait without a running sender.
+        self->ensureQueueProcessorIsRunning();
+    });
+    ensureQueueProcessorIsRunning();
+}
+
+void ActionQueue::ensureQueueProcessorIsRunning()
+{
+    if (!onGuiThread()) {
+        QPointer<ActionQueue> self = this;
+        UI([self] {
+            if (self)
+                self->ensureQueueProcessorIsRunning();
+        });
+        return;
+    }
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(kSenderIntervalMs);
+        connect(m_timer, &QTimer::timeout, this, &ActionQueue::actionQueueProcessorTick);
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+QTimer *ActionQueue::actionQueueProcessor() const
+{
+    return m_timer && m_timer->isActive() ? m_timer : nullptr;
+}
+
+void ActionQueue::stop()
+{
+    if (m_timer)
+        m_timer->stop();
+}
+
+void ActionQueue::actionQueueProcessorTick()
+{
+    processActionQueue();
+    if (m_settings.actionQueue().isEmpty())
+        stop();
+}
+
+void ActionQueue::processActionQueue()
+{
+    if (m_settings.actionQueue().isEmpty())
+        return;
+    ActionQueueItem item;
+    m_settings.modifyActionQueue([&item](QList<ActionQueueItem> &queue) { item = queue.takeFirst(); });
+    const QString address = m_settings.hueIP();
+    // Nothing is retried; a write that did not arrive is said once, so the debug window shows
+    // why a change did not take.
+    QPointer<ActionQueue> self = this;
+    const QString target = withoutKey(item.endpoint);
+    const auto reportFailure = [self, target](const BridgeResult &reply) {
+        if (reply.ok || !self)
+            return;
+        self->m_settings.logger(QStringLiteral("A change could not be sent to the bridge (")
+            + target + QStringLiteral("): ") + reply.error);
+    };
+    if (item.endpoint.contains(QLatin1String("/schedules")))
+        m_bridge.postString(address, item.endpoint, item.body, reportFailure);
+    else
+        m_bridge.putString(address, item.endpoint, item.body, reportFailure);
+}

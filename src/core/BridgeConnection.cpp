@@ -1,0 +1,340 @@
+#include "BridgeConnection.h"
+
+#include "AppSettings.h"
+#include "Clock.h"
+#include "CredentialStore.h"
+#include "HueBridge.h"
+#include "HueDevicesProtocol.h"
+#include "HueGroupsProtocol.h"
+#include "HueScenesProtocol.h"
+#include "MiscHelpers.h"
+#include "Ordering.h"
+#include "Preferences.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <utility>
+
+namespace {
+
+constexpr int kPollerIntervalMs = 3500;
+constexpr qint64 kIdleBeforePollMs = 3000;
+
+bool onGuiThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void printLine(const QString &line)
+{
+    QTextStream(stdout) << line << Qt::endl;
+}
+
+} // namespace
+
+BridgeConnection::BridgeConnection(AppSettings &settings, Preferences &prefs,
+    CredentialStore &credentials, HueBridge &bridge, const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_prefs(prefs)
+    , m_credentials(credentials)
+    , m_bridge(bridge)
+    , m_clock(clock)
+{
+    connect(&m_credentials, &CredentialStore::apiKeyLoaded, this, &BridgeConnection::apiKeyLoaded);
+}
+
+void BridgeConnection::apiKeyLoaded(const QString &key)
+{
+    // A key this session already holds (paired meanwhile) is newer than the stored one.
+    if (m_settings.hueKey().isEmpty())
+        m_settings.setHueKey(key);
+    if (const std::function<void()> then = std::exchange(m_afterKeyLoaded, {}))
+        then();
+}
+
+void BridgeConnection::launchConnect(BridgeDetector detector, CancelToken cancel, DiscoveryLog log)
+{
+    // Connecting without the stored key would pair anew: the connect waits for the key.
+    if (m_credentials.isLoading()) {
+        m_afterKeyLoaded = [this, detector, cancel, log] { launchConnect(detector, cancel, log); };
+        return;
+    }
+    const QString stored = m_settings.hueIP();
+    if (!stored.isEmpty()) {
+        connectToBridge(stored, false);
+        return;
+    }
+    QPointer<BridgeConnection> self = this;
+    BG([self, detector = std::move(detector), cancel, log] {
+        const QString found = detector(cancel, log);
+        if (found.isEmpty() || cancel.isCancelled())
+            return; // wait for the user to connect from the settings window
+        UI([self, found] {
+            if (!self)
+                return;
+            const QString address = found.trimmed();
+            self->m_settings.setHueIP(address);
+            self->connectToBridge(address, false);
+        });
+    });
+}
+
+QList<HueLight> BridgeConnection::mergeOrderedLightListWithNewLightList(const Preferences &prefs,
+    const QList<HueLight> &existingList, const QList<HueLight> &newList)
+{
+    // QHash::insert replaces, so walk backwards to keep the first occurrence.
+    QHash<QString, qsizetype> firstInNew;
+    for (qsizetype i = newList.size() - 1; i >= 0; --i)
+        firstInNew.insert(newList[i].lamp_id, i);
+    QSet<QString> inExisting;
+    for (const HueLight &l : existingList)
+        inExisting.insert(l.lamp_id);
+
+    QList<HueLight> merged;
+    merged.reserve(newList.size());
+    for (const HueLight &l : existingList) {
+        const auto it = firstInNew.constFind(l.lamp_id);
+        if (it != firstInNew.cend())
+            merged.append(newList[*it]);
+    }
+    for (const HueLight &l : newList) {
+        if (!inExisting.contains(l.lamp_id))
+            merged.append(newList[firstInNew.value(l.lamp_id)]);
+    }
+    return orderedLights(prefs, merged);
+}
+
+void BridgeConnection::fetchLights()
+{
+    if (m_inFlight[lightsKind])
+        return;
+    m_inFlight[lightsKind] = true;
+    QPointer<BridgeConnection> self = this;
+    HueCommunicationLights(m_bridge, m_settings.hueIP(), m_settings.hueKey())
+        .fetch([self](const LightsResult &result) {
+            UI([self, result] {
+                if (!self)
+                    return;
+                self->m_inFlight[lightsKind] = false;
+                AppSettings &s = self->m_settings;
+                if (const auto *lights = std::get_if<QList<HueLight>>(&result)) {
+                    s.setLights(
+                        mergeOrderedLightListWithNewLightList(self->m_prefs, s.lights(), *lights));
+                    s.setBridgeConnected(true);
+                    s.setConnectionErrorMessage(QString());
+                    if (!s.hueIP().isEmpty()) {
+                        // Written only when it changed: this runs on every poll.
+                        const QString address = s.hueIP().trimmed();
+                        if (self->m_prefs.string(QStringLiteral("bridgeIP")) != address)
+                            self->m_prefs.setString(QStringLiteral("bridgeIP"), address);
+                        const QString key = s.hueKey().trimmed();
+                        if (!key.isEmpty())
+                            self->m_credentials.storeApiKey(key);
+                    }
+                    return;
+                }
+                switch (std::get<BridgeError>(result)) {
+                case BridgeError::connectionFailed:
+                    printLine(QStringLiteral("fetchLights .failure: connectionFailed"));
+                    s.setBridgeConnected(false);
+                    break;
+                case BridgeError::invalidData:
+                    printLine(QStringLiteral("fetchLights .failure: invalidData"));
+                    s.setBridgeConnected(false);
+                    break;
+                case BridgeError::noDevices:
+                    printLine(QStringLiteral("fetchLights .failure: noDevices"));
+                    s.setConnectionErrorMessage(tr("We were unable to find any devices"));
+                    break;
+                }
+            });
+        });
+}
+
+void BridgeConnection::fetchGroups()
+{
+    if (m_inFlight[groupsKind])
+        return;
+    m_inFlight[groupsKind] = true;
+    QPointer<BridgeConnection> self = this;
+    HueCommunicationGroups(m_bridge, m_settings.hueIP(), m_settings.hueKey())
+        .fetch([self](const GroupsResult &result) {
+            UI([self, result] {
+                if (!self)
+                    return;
+                self->m_inFlight[groupsKind] = false;
+                if (const auto *groups = std::get_if<QList<HueGroup>>(&result))
+                    self->m_settings.setGroups(*groups);
+            });
+        });
+}
+
+void BridgeConnection::fetchScenes()
+{
+    if (m_inFlight[scenesKind])
+        return;
+    m_inFlight[scenesKind] = true;
+    QPointer<BridgeConnection> self = this;
+    HueCommunicationScenes(m_bridge, m_settings.hueIP(), m_settings.hueKey())
+        .fetch([self](const ScenesResult &result) {
+            UI([self, result] {
+                if (!self)
+                    return;
+                self->m_inFlight[scenesKind] = false;
+                if (const auto *scenes = std::get_if<QList<HueScene>>(&result))
+                    self->m_settings.setScenes(*scenes);
+            });
+        });
+}
+
+void BridgeConnection::fetchBridgeAccess(const QString &hueIP)
+{
+    QPointer<BridgeConnection> self = this;
+    manageBridge(m_bridge, hueIP, [self, hueIP](const PairingOutcome &outcome) {
+        UI([self, hueIP, outcome] {
+            if (self)
+                self->handlePairingOutcome(hueIP, outcome);
+        });
+    });
+}
+
+void BridgeConnection::handlePairingOutcome(const QString &hueIP, const PairingOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case PairingOutcome::Kind::pressButton:
+        m_settings.setConnectionErrorMessage(tr("Bridge responded: Press LINK BUTTON and retry"));
+        m_settings.setNeedsLinkButton(true);
+        return;
+    case PairingOutcome::Kind::issuedKey:
+        // An empty key would send the connection straight back into pairing.
+        if (!outcome.key.isEmpty()) {
+            m_settings.setHueKey(outcome.key);
+            connectToBridge(hueIP);
+            m_settings.setNeedsLinkButton(false);
+            return;
+        }
+        break;
+    case PairingOutcome::Kind::noConnection:
+        break;
+    }
+    m_settings.setConnectionErrorMessage(
+        tr("Unable to connect to the Hue bridge. Is the IP address correct?"));
+    m_settings.setNeedsLinkButton(false);
+}
+
+void BridgeConnection::ensureBridgeStateRefresherIsRunning()
+{
+    if (!onGuiThread()) {
+        QPointer<BridgeConnection> self = this;
+        UI([self] {
+            if (self)
+                self->ensureBridgeStateRefresherIsRunning();
+        });
+        return;
+    }
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(kPollerIntervalMs);
+        connect(m_timer, &QTimer::timeout, this, &BridgeConnection::bridgeStateRefresherTick);
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+QTimer *BridgeConnection::bridgeStateRefresher() const
+{
+    return m_timer && m_timer->isActive() ? m_timer : nullptr;
+}
+
+void BridgeConnection::stop()
+{
+    if (m_timer)
+        m_timer->stop();
+}
+
+void BridgeConnection::bridgeStateRefresherTick()
+{
+    const QDateTime now = m_clock.now();
+    if (m_settings.lastUserActionAt().msecsTo(now) <= kIdleBeforePollMs)
+        return;
+    // A kind whose previous fetch is still running is skipped (fetch* return at once then):
+    // a slow bridge must not collect a backlog of polls.
+    fetchLights();
+    fetchGroups();
+    if (now.time().minute() % 15 == 0)
+        fetchScenes();
+}
+
+void BridgeConnection::connectToBridge(const QString &hueIP)
+{
+    connectToBridge(hueIP, true);
+}
+
+void BridgeConnection::connectToBridge(const QString &hueIP, bool askKeyringAgain)
+{
+    QPointer<BridgeConnection> self = this;
+    if (!onGuiThread()) {
+        UI([self, hueIP, askKeyringAgain] {
+            if (self)
+                self->connectToBridge(hueIP, askKeyringAgain);
+        });
+        return;
+    }
+    // Without a key, a keyring prompt the user dismissed is asked again at this connect (not
+    // at the launch connect right after it), and a read still waiting on the keyring comes
+    // first: the connect follows the key.
+    if ((askKeyringAgain && m_credentials.retryDismissed(m_settings.hueKey().isEmpty()))
+        || (m_settings.hueKey().isEmpty() && m_credentials.isLoading())) {
+        m_afterKeyLoaded = [this, hueIP] { connectToBridge(hueIP, false); };
+        return;
+    }
+    // The key is read here, on the GUI thread; background work only carries it.
+    const bool haveKey = !m_settings.hueKey().isEmpty();
+    BG([self, hueIP, haveKey] {
+        printLine(QStringLiteral("Attempting to connect to bridge on: ") + hueIP);
+        if (haveKey) {
+            UI([self, hueIP] {
+                if (!self)
+                    return;
+                self->m_settings.logger(QStringLiteral("Connecting to Bridge: [") + hueIP
+                    + QStringLiteral("]"));
+                self->fetchLights();
+                self->fetchGroups();
+                self->fetchScenes();
+                self->ensureBridgeStateRefresherIsRunning();
+            });
+        } else {
+            UI([self, hueIP] {
+                if (!self)
+                    return;
+                self->m_settings.logger(
+                    QStringLiteral("We have a Bridge IP, but no API key yet..."));
+                self->fetchBridgeAccess(hueIP);
+            });
+        }
+    });
+}
+
+void BridgeConnection::disconnectBridge()
+{
+    QPointer<BridgeConnection> self = this;
+    UI([self] {
+        if (!self)
+            return;
+        AppSettings &s = self->m_settings;
+        s.setLights({});
+        s.setGroups({});
+        s.setHueKey(QString());
+        self->m_credentials.deleteApiKey();
+        // A key left over in the preferences by an old version would come back at the next
+        // start if it stayed there.
+        self->m_prefs.remove(QStringLiteral("bridgeUser"));
+        s.setBridgeConnected(false);
+    });
+}

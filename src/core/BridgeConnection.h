@@ -1,0 +1,71 @@
+#pragma once
+
+#include "DataTypes.h"
+#include "CancelToken.h"
+#include "HueDiscovery.h"
+#include "HuePairing.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class AppSettings;
+class Clock;
+class CredentialStore;
+class HueBridge;
+class Preferences;
+class QTimer;
+
+// The read path: connects to the bridge in AppSettings::hueIP (pairing first when there is no
+// key), fetches lights, groups and scenes, and polls them every 3.5 s while the user is idle.
+// At most one fetch of each kind is in flight: a poll tick that finds the previous fetch of a
+// kind still running skips that kind.
+class BridgeConnection final : public QObject
+{
+    Q_OBJECT
+public:
+    BridgeConnection(AppSettings &settings, Preferences &prefs, CredentialStore &credentials,
+        HueBridge &bridge, const Clock &clock, QObject *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(BridgeConnection)
+
+    // Once the stored key is read: the stored address, or the detector's find (run on a pool
+    // thread, ended by cancel, its progress told to log) first; returns at once.
+    void launchConnect(BridgeDetector detector, CancelToken cancel, DiscoveryLog log);
+    // Without a key, a keyring prompt the user dismissed is asked again first, and a key read
+    // still under way is waited for: the connect follows the key.
+    void connectToBridge(const QString &hueIP);
+    void disconnectBridge();
+
+    void fetchLights();
+    void fetchGroups();
+    void fetchScenes();
+    void fetchBridgeAccess(const QString &hueIP);
+    // One report of pairing, on the GUI thread.
+    void handlePairingOutcome(const QString &hueIP, const PairingOutcome &outcome);
+
+    void ensureBridgeStateRefresherIsRunning();
+    void bridgeStateRefresherTick(); // one tick of the poller (the timer calls it)
+    QTimer *bridgeStateRefresher() const; // null while the poller is stopped
+    void stop();
+
+    // The fetched lights in the order on screen (kept lights first, new ones after, then the
+    // user's stored order applied).
+    static QList<HueLight> mergeOrderedLightListWithNewLightList(const Preferences &prefs,
+        const QList<HueLight> &existingList, const QList<HueLight> &newList);
+
+private:
+    void connectToBridge(const QString &hueIP, bool askKeyringAgain);
+    void apiKeyLoaded(const QString &key);
+
+    enum Kind { lightsKind, groupsKind, scenesKind, kindCount };
+
+    AppSettings &m_settings;
+    Preferences &m_prefs;
+    CredentialStore &m_credentials;
+    HueBridge &m_bridge;
+    const Clock &m_clock;
+    QTimer *m_timer = nullptr;
+    bool m_inFlight[kindCount] = {false, false, false};
+    std::function<void()> m_afterKeyLoaded; // the connect waiting for the key
+};
