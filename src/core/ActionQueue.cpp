@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "HueBridge.h"
 #include "MiscHelpers.h"
+#include "RequestBuilders.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -11,14 +12,10 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
 
 constexpr int kSenderIntervalMs = 300;
-// The bridge accepts brightness steps within ±254; a larger sum would be refused whole.
-constexpr qint64 kMaxBrightnessStep = 254;
-
 const QString kRelativeBrightness = QStringLiteral("brightness_increase");
 
 bool onGuiThread()
@@ -51,10 +48,10 @@ std::optional<QString> sumOfSteps(const ActionQueueItem &waiting, const ActionQu
     const auto b = decodeStep(newer.body);
     if (!a || !b)
         return std::nullopt;
-    // Each step is clamped first: the sum of two values within ±254 cannot overflow.
-    const auto clampStep
-        = [](qint64 v) { return std::clamp(v, -kMaxBrightnessStep, kMaxBrightnessStep); };
-    const qint64 sum = clampStep(clampStep(a->bri_inc) + clampStep(b->bri_inc));
+    // Each step is clamped first, so the sum cannot overflow; the bridge refuses a sum beyond
+    // its range as a whole.
+    const qint64 sum
+        = clampedRelativeStep(clampedRelativeStep(a->bri_inc) + clampedRelativeStep(b->bri_inc));
     return encodeBody(HueGroupBrightnessIncrease{sum, b->transitiontime, b->on});
 }
 
