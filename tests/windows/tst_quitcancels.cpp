@@ -62,7 +62,7 @@ private slots:
 
     void launchDiscoveryEndsAtQuit()
     {
-        Preferences::standard().clear();
+        CoreTestEnv::prefs().clear();
         CoreTestEnv env;
         env.settings().setHueIP(QString()); // no stored address: the launch connect searches
         WaitingSearch search;
@@ -82,9 +82,9 @@ private slots:
 
     void detectEndsAtQuit()
     {
-        Preferences::standard().clear();
+        CoreTestEnv::prefs().clear();
         SettingsTestEnv env;
-        ConfigurationPart part(&env.settings());
+        ConfigurationPart part(&env.settings(), &env.app);
         part.setActionDelay(0);
         WaitingSearch search;
         part.setBridgeDetector(search.detector());
@@ -123,7 +123,7 @@ private slots:
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
 
-        Preferences::standard().clear();
+        CoreTestEnv::prefs().clear();
         SettingsTestEnv env;
         sendDebugData(env.settings());
         QTRY_VERIFY(QFile::exists(dir.filePath("started")));
