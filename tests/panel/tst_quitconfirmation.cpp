@@ -30,7 +30,7 @@ class TestQuitConfirmation : public QObject
             welcome->terminate = [this] { ++terminated; };
             view.reset(welcome);
         } else {
-            auto *connection = new ConnectionView(&env->settings());
+            auto *connection = new ConnectionView(&env->settings(), &env->app);
             connection->setTerminate([this] { ++terminated; });
             view.reset(connection);
         }
