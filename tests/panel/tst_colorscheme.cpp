@@ -5,6 +5,7 @@
 // The fake portal answers on the same thread as the watcher asks, so a blocking call from the
 // watcher would stall until D-Bus gave up and every case here would fail.
 
+#include "TestPreferences.h"
 #include "ColorSchemeWatcher.h"
 #include "ContentView.h"
 #include "PanelTestEnv.h"
@@ -137,7 +138,7 @@ private slots:
 
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_daemon = std::make_unique<QProcess>();
@@ -198,7 +199,7 @@ private slots:
         QApplication::setPalette(lightPalette()); // the desktop's own palette is light
         startPortal(1, readOneKnown);
         PanelTestEnv env;
-        ContentView view(&env.settings());
+        ContentView view(&env.settings(), env.builders(), env.connection());
         view.resize(200, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(windowColour(), darkPalette().color(QPalette::Window));
 
         PanelTestEnv env;
-        ContentView view(&env.settings());
+        ContentView view(&env.settings(), env.builders(), env.connection());
         view.resize(200, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -2,6 +2,7 @@
 // panel in the dark and the light appearance: a shape by at least 1.5:1, a text by at least
 // 4.5:1 (WCAG contrast ratios of the painted pixels).
 
+#include "TestPreferences.h"
 #include "ContentView.h"
 #include "Contrast.h"
 #include "GroupRow.h"
@@ -57,7 +58,7 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init()
     {
-        Preferences::standard().clear();
+        testPreferences().clear();
         env = std::make_unique<PanelTestEnv>();
     }
     void cleanup()
@@ -87,7 +88,7 @@ private slots:
         on.is_on = true;
         on.brightness = 128; // slider value 0.5
         env->settings().setLights({off, on});
-        ContentView view(&env->settings());
+        ContentView view(&env->settings(), env->builders(), env->connection());
         view.resize(200, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -134,7 +135,7 @@ private slots:
         env->settings().setShowScenes(true);
         env->settings().setGroups({group("1", "room")});
         env->settings().setScenes({scene("5", "1", "Relax"), scene("3", "1", "Read")});
-        ListGroups list(&env->settings());
+        ListGroups list(&env->settings(), env->builders());
         list.resize(200, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));

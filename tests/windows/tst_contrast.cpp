@@ -4,6 +4,7 @@
 // Automatic/Manual radio buttons on the window (WCAG contrast ratios of the painted pixels,
 // at least 1.5:1 for a shape).
 
+#include "TestPreferences.h"
 #include "Contrast.h"
 #include "SettingsTestEnv.h"
 
@@ -83,7 +84,7 @@ class TestContrast : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
-    void init() { Preferences::standard().clear(); }
+    void init() { testPreferences().clear(); }
     void cleanup() { QApplication::setPalette(QPalette()); }
 
     void appearance_data()
@@ -116,7 +117,7 @@ private slots:
         if (iconTheme)
             QApplication::setStyle(new IconThemeStyle(styleName));
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        GlobalShortcuts shortcuts(Preferences::standard());
+        GlobalShortcuts shortcuts(testPreferences());
         shortcuts.setShortcut("allLightsOff", QKeySequence("Ctrl+Alt+O"));
         QWidget window;
         auto *recorder = new ShortcutRecorder(&shortcuts, "allLightsOff", &window);
@@ -208,7 +209,7 @@ private slots:
         QFETCH(bool, dark);
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         SettingsTestEnv env;
-        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings()));
+        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings(), &env.app));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         auto *manual = find<QRadioButton>(pane.get(), "manualMode");

@@ -3,6 +3,7 @@
 // in-app log. The searches here are stand-ins that wait for the cancel; nothing leaves the
 // machine.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "ConfigurationPart.h"

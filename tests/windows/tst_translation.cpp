@@ -2,6 +2,7 @@
 // user's language exists), complete, and saying what a reader on this desktop sees: the
 // application lives in the system tray, not in a menu bar at the top of the screen.
 
+#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
 #include "ConfigurationPart.h"
@@ -51,7 +52,7 @@ private slots:
         QVERIFY(loadTranslation(m_english, QLocale(QLocale::English, QLocale::UnitedStates)));
         QVERIFY(QApplication::installTranslator(&m_english));
     }
-    void init() { Preferences::standard().clear(); }
+    void init() { testPreferences().clear(); }
 
     void englishIsTheFallback_data()
     {
@@ -72,7 +73,7 @@ private slots:
 
     void welcomeSpeaksOfTheSystemTray()
     {
-        WelcomeView view;
+        WelcomeView view(testPreferences());
         auto *sentence = view.findChild<QLabel *>("welcomeSentence");
         QVERIFY(sentence);
         QVERIFY2(
@@ -84,7 +85,7 @@ private slots:
     {
         SettingsTestEnv env;
         env.settings().setBridgeConnected(true);
-        std::unique_ptr<QWidget> pane(new ConnectionView(&env.settings()));
+        std::unique_ptr<QWidget> pane(new ConnectionView(&env.settings(), &env.app));
         auto *hint = pane->findChild<QLabel *>("reconnectHint");
         QVERIFY(hint);
         QVERIFY2(hint->text().contains(QStringLiteral("system tray")), qPrintable(hint->text()));
