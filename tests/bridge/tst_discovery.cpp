@@ -375,11 +375,12 @@ void TestDiscovery::fetchStringIsBounded()
     bridge.setDefaultReply(hang);
     DiscoverySettings o = settingsFor(bridge);
     // Well under the 10 s default, yet room for the connection to be accepted on a loaded
-    // machine under the sanitizers: the bound must strike while the server says nothing.
-    o.fetchTimeoutMs = 2000;
+    // machine under the sanitizers (a TLS handshake there can take seconds): the bound must
+    // strike while the server says nothing.
+    o.fetchTimeoutMs = 5000;
 
     QCOMPARE(onPoolThread([o] { return fetchString(o.endpointUrl, o); }), QString());
-    QVERIFY(bridge.connectionCount() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.connectionCount() >= 1, 10000);
 }
 
 void TestDiscovery::fetchStringOfNoUrl_data()
