@@ -1,6 +1,7 @@
 #include "HueDiscovery.h"
 
 #include "ConsoleLine.h"
+#include "GuiThread.h"
 #include "LanterlyConfig.h"
 #include "SystemLog.h"
 #include "Zeroconf.h"
@@ -97,6 +98,8 @@ QString fetchString(const QString &address, const DiscoverySettings &settings,
         return fail(QStringLiteral("no valid URL: \"%1\"").arg(address));
     if (cancel.isCancelled())
         return fail(QStringLiteral("cancelled"));
+    if (onGuiThread())
+        return fail(QStringLiteral("refused on the GUI thread, which never waits"));
     // One deadline for the whole request, set once: nothing the server does moves it.
     const QDeadlineTimer deadline(std::chrono::milliseconds(settings.fetchTimeoutMs));
 
@@ -162,6 +165,10 @@ QString detectBridge(
         return QString();
     };
 
+    if (onGuiThread()) {
+        say(QStringLiteral("[detectBridge] Refused on the GUI thread, which never waits."));
+        return QString();
+    }
     say(QStringLiteral("[detectBridge] Starting discovery process..."));
     QString fetchError;
     const QString reply = fetchString(settings.endpointUrl, settings, cancel, &fetchError);

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Clock.h"
+#include "GuiThread.h"
 #include "HueBridge.h"
 #include "MiscHelpers.h"
 #include "RequestBuilders.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kSenderIntervalMs = 300;
 const QString kRelativeBrightness = QStringLiteral("brightness_increase");
-
-bool onGuiThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 bool supersedes(const ActionQueueItem &item, const ActionQueueItem &waiting)
 {

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "Clock.h"
 #include "CredentialStore.h"
+#include "GuiThread.h"
 #include "HueBridge.h"
 #include "HueDevicesProtocol.h"
 #include "HueGroupsProtocol.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kPollerIntervalMs = 3500;
 constexpr qint64 kIdleBeforePollMs = 3000;
-
-bool onGuiThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 void printLine(const QString &line)
 {

@@ -1,6 +1,7 @@
 #include "MiscHelpers.h"
 
 #include "AppSettings.h"
+#include "GuiThread.h"
 #include "LanterlyConfig.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,10 @@ QString run_script(const QString &script, const QStringList &args, const CancelT
     const QString path = scriptsDirectory() + QLatin1Char('/') + script + QStringLiteral(".rb");
     if (!QFileInfo(path).isFile() || cancel.isCancelled())
         return {};
+    if (onGuiThread()) {
+        out << "run_script refused on the GUI thread, which never waits." << Qt::endl;
+        return {};
+    }
 
     QProcess process;
     process.setProgram(QStringLiteral("/usr/bin/env"));

@@ -129,6 +129,7 @@ private slots:
     void fetchStringReturnsBody();
     void fetchStringRefusesUntrustedCertificate();
     void fetchStringIsBounded();
+    void waitingCallsRefuseTheGuiThread();
     void fetchStringOfNoUrl_data();
     void fetchStringOfNoUrl();
 
@@ -381,6 +382,27 @@ void TestDiscovery::fetchStringIsBounded()
 
     QCOMPARE(onPoolThread([o] { return fetchString(o.endpointUrl, o); }), QString());
     QTRY_VERIFY_WITH_TIMEOUT(bridge.connectionCount() >= 1, 10000);
+}
+
+void TestDiscovery::waitingCallsRefuseTheGuiThread()
+{
+    // Both would wait in place; called on the GUI thread they refuse at once and the endpoint
+    // is never asked.
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    bridge.setReply("GET", "/", {200, R"([{"internalipaddress":"10.0.0.2"}])", "application/json", 0, false});
+    const DiscoverySettings settings = settingsFor(bridge);
+
+    QString error;
+    QCOMPARE(fetchString(settings.endpointUrl, settings, CancelToken(), &error), QString());
+    QVERIFY2(error.contains(QLatin1String("GUI thread")), qPrintable(error));
+
+    LineSink inApp;
+    QCOMPARE(detectBridge(settings, CancelToken(), inApp.log()), QString());
+    QVERIFY(inApp.lines().join('\n').contains(QLatin1String("GUI thread")));
+
+    QCoreApplication::processEvents();
+    QCOMPARE(bridge.connectionCount(), 0);
 }
 
 void TestDiscovery::fetchStringOfNoUrl_data()

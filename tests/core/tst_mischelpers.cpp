@@ -4,6 +4,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
+
+namespace {
+// run_script waits for its process, so the program calls it off the GUI thread; so do the tests.
+QString runOffTheGuiThread(const QString &script, const QStringList &args = {})
+{
+    return std::async(std::launch::async, [&] { return run_script(script, args); }).get();
+}
+} // namespace
 
 class TestMiscHelpers : public QObject
 {
@@ -30,7 +39,7 @@ private slots:
     {
         QTemporaryDir dir;
         setScriptsDirectoryForTesting(dir.path());
-        QCOMPARE(run_script("send_debug"), QString());
+        QCOMPARE(runOffTheGuiThread("send_debug"), QString());
     }
 
     void largeOutputDoesNotDeadlock()
@@ -48,7 +57,7 @@ private slots:
         setScriptsDirectoryForTesting(dir.path());
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
-        const QString out = run_script("send_debug", {"extra"});
+        const QString out = runOffTheGuiThread("send_debug", {"extra"});
         qputenv("PATH", oldPath);
         QCOMPARE(out.size(), 1000000 + 7);
         QVERIFY(out.endsWith(" extra\n"));
@@ -63,9 +72,31 @@ private slots:
         setScriptsDirectoryForTesting(dir.path());
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", dir.path().toUtf8()); // no ruby anywhere on it
-        const QString out = run_script("send_debug");
+        const QString out = runOffTheGuiThread("send_debug");
         qputenv("PATH", oldPath);
         QCOMPARE(out, QString());
+    }
+
+    void runScriptRefusesTheGuiThread()
+    {
+        // A stand-in interpreter that leaves a mark: on the GUI thread it must never start.
+        QTemporaryDir dir;
+        QFile ruby(dir.filePath("ruby"));
+        QVERIFY(ruby.open(QIODevice::WriteOnly));
+        ruby.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\necho out\n");
+        ruby.close();
+        ruby.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile script(dir.filePath("send_debug.rb"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        setScriptsDirectoryForTesting(dir.path());
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        const QString onGui = run_script("send_debug");
+        const QString offGui = runOffTheGuiThread("send_debug");
+        qputenv("PATH", oldPath);
+        QCOMPARE(onGui, QString());
+        QCOMPARE(offGui, QStringLiteral("out\n")); // the stand-in works where waiting is allowed
     }
 
     void releaseVersion() { QVERIFY(releaseVersionNumber().has_value()); }
