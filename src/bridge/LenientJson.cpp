@@ -63,7 +63,9 @@ std::optional<QString> text(Element e)
     return fromView(e.get_string().value_unsafe());
 }
 
-std::optional<QStringList> texts(Element e)
+namespace {
+// A list of texts, each built by make from its UTF-8 bytes; no value unless every item is text.
+template<typename Make> std::optional<QStringList> textsMadeBy(Element e, Make &&make)
 {
     if (e.type() != simdjson::dom::element_type::ARRAY)
         return std::nullopt;
@@ -73,9 +75,15 @@ std::optional<QStringList> texts(Element e)
     for (const Element item : array) {
         if (item.type() != simdjson::dom::element_type::STRING)
             return std::nullopt;
-        out.append(fromView(item.get_string().value_unsafe()));
+        out.append(make(item.get_string().value_unsafe()));
     }
     return out;
+}
+} // namespace
+
+std::optional<QStringList> texts(Element e)
+{
+    return textsMadeBy(e, fromView);
 }
 
 std::optional<QList<float>> floats(Element e)
@@ -103,24 +111,13 @@ QString Interner::operator()(std::string_view utf8)
 
 std::optional<QString> Interner::text(Element e)
 {
-    if (e.type() != simdjson::dom::element_type::STRING)
-        return std::nullopt;
-    return (*this)(e.get_string().value_unsafe());
+    const std::optional<std::string_view> v = view(e);
+    return v ? std::optional<QString>((*this)(*v)) : std::nullopt;
 }
 
 std::optional<QStringList> Interner::texts(Element e)
 {
-    if (e.type() != simdjson::dom::element_type::ARRAY)
-        return std::nullopt;
-    const simdjson::dom::array array = e.get_array().value_unsafe();
-    QStringList out;
-    out.reserve(qsizetype(array.size()));
-    for (const Element item : array) {
-        if (item.type() != simdjson::dom::element_type::STRING)
-            return std::nullopt;
-        out.append((*this)(item.get_string().value_unsafe()));
-    }
-    return out;
+    return textsMadeBy(e, *this);
 }
 
 std::optional<std::string_view> view(Element e)

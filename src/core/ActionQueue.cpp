@@ -2,16 +2,14 @@
 
 #include "AppSettings.h"
 #include "Clock.h"
-#include "GuiThread.h"
 #include "HueBridge.h"
 #include "MiscHelpers.h"
+#include "RepeatingTimer.h"
 #include "RequestBuilders.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -71,6 +69,7 @@ ActionQueue::ActionQueue(AppSettings &settings, HueBridge &bridge, const Clock &
     , m_settings(settings)
     , m_bridge(bridge)
     , m_clock(clock)
+    , m_timer(new RepeatingTimer(kSenderIntervalMs, [this] { actionQueueProcessorTick(); }, this))
 {
 }
 
@@ -108,32 +107,17 @@ void ActionQueue::addActionItem(const ActionQueueItem &item)
 
 void ActionQueue::ensureQueueProcessorIsRunning()
 {
-    if (!onGuiThread()) {
-        QPointer<ActionQueue> self = this;
-        UI([self] {
-            if (self)
-                self->ensureQueueProcessorIsRunning();
-        });
-        return;
-    }
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kSenderIntervalMs);
-        connect(m_timer, &QTimer::timeout, this, &ActionQueue::actionQueueProcessorTick);
-    }
-    if (!m_timer->isActive())
-        m_timer->start();
+    m_timer->ensureRunning();
 }
 
 QTimer *ActionQueue::actionQueueProcessor() const
 {
-    return m_timer && m_timer->isActive() ? m_timer : nullptr;
+    return m_timer->live();
 }
 
 void ActionQueue::stop()
 {
-    if (m_timer)
-        m_timer->stop();
+    m_timer->stop();
 }
 
 void ActionQueue::actionQueueProcessorTick()

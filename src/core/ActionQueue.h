@@ -8,6 +8,7 @@ class AppSettings;
 class Clock;
 class HueBridge;
 class QTimer;
+class RepeatingTimer;
 
 // The write path: every bridge write waits in AppSettings::actionQueue and a 0.3 s sender
 // takes at most one per tick. A newer absolute item for the same target and property
@@ -40,5 +41,5 @@ private:
     AppSettings &m_settings;
     HueBridge &m_bridge;
     const Clock &m_clock;
-    QTimer *m_timer = nullptr;
+    RepeatingTimer *m_timer;
 };

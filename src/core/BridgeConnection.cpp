@@ -11,13 +11,12 @@
 #include "MiscHelpers.h"
 #include "Ordering.h"
 #include "Preferences.h"
+#include "RepeatingTimer.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 #include <utility>
 
@@ -41,6 +40,7 @@ BridgeConnection::BridgeConnection(AppSettings &settings, Preferences &prefs,
     , m_credentials(credentials)
     , m_bridge(bridge)
     , m_clock(clock)
+    , m_timer(new RepeatingTimer(kPollerIntervalMs, [this] { bridgeStateRefresherTick(); }, this))
 {
     connect(&m_credentials, &CredentialStore::apiKeyLoaded, this, &BridgeConnection::apiKeyLoaded);
 }
@@ -106,86 +106,77 @@ QList<HueLight> BridgeConnection::mergeOrderedLightListWithNewLightList(const Pr
     return orderedLights(prefs, merged);
 }
 
-void BridgeConnection::fetchLights()
+template<typename Fetcher, typename Result, typename Handle>
+void BridgeConnection::fetchOnce(Kind kind, Handle handle)
 {
-    if (m_inFlight[lightsKind])
+    if (m_inFlight[kind])
         return;
-    m_inFlight[lightsKind] = true;
+    m_inFlight[kind] = true;
     QPointer<BridgeConnection> self = this;
-    HueCommunicationLights(m_bridge, m_settings.hueIP(), m_settings.hueKey())
-        .fetch([self](const LightsResult &result) {
-            UI([self, result] {
+    Fetcher(m_bridge, m_settings.hueIP(), m_settings.hueKey())
+        .fetch([self, kind, handle](const Result &result) {
+            UI([self, kind, handle, result] {
                 if (!self)
                     return;
-                self->m_inFlight[lightsKind] = false;
-                AppSettings &s = self->m_settings;
-                if (const auto *lights = std::get_if<QList<HueLight>>(&result)) {
-                    s.setLights(
-                        mergeOrderedLightListWithNewLightList(self->m_prefs, s.lights(), *lights));
-                    s.setBridgeConnected(true);
-                    s.setConnectionErrorMessage(QString());
-                    if (!s.hueIP().isEmpty()) {
-                        // Written only when it changed: this runs on every poll.
-                        const QString address = s.hueIP().trimmed();
-                        if (self->m_prefs.string(QStringLiteral("bridgeIP")) != address)
-                            self->m_prefs.setString(QStringLiteral("bridgeIP"), address);
-                        const QString key = s.hueKey().trimmed();
-                        if (!key.isEmpty())
-                            self->m_credentials.storeApiKey(key);
-                    }
-                    return;
-                }
-                switch (std::get<BridgeError>(result)) {
-                case BridgeError::connectionFailed:
-                    printLine(QStringLiteral("fetchLights .failure: connectionFailed"));
-                    s.setBridgeConnected(false);
-                    break;
-                case BridgeError::invalidData:
-                    printLine(QStringLiteral("fetchLights .failure: invalidData"));
-                    s.setBridgeConnected(false);
-                    break;
-                case BridgeError::noDevices:
-                    printLine(QStringLiteral("fetchLights .failure: noDevices"));
-                    s.setConnectionErrorMessage(tr("We were unable to find any devices"));
-                    break;
-                }
+                self->m_inFlight[kind] = false;
+                handle(self, result);
             });
+        });
+}
+
+void BridgeConnection::fetchLights()
+{
+    fetchOnce<HueCommunicationLights, LightsResult>(
+        lightsKind, [](BridgeConnection *self, const LightsResult &result) {
+            AppSettings &s = self->m_settings;
+            if (const auto *lights = std::get_if<QList<HueLight>>(&result)) {
+                s.setLights(
+                    mergeOrderedLightListWithNewLightList(self->m_prefs, s.lights(), *lights));
+                s.setBridgeConnected(true);
+                s.setConnectionErrorMessage(QString());
+                if (!s.hueIP().isEmpty()) {
+                    // Written only when it changed: this runs on every poll.
+                    const QString address = s.hueIP().trimmed();
+                    if (self->m_prefs.string(QStringLiteral("bridgeIP")) != address)
+                        self->m_prefs.setString(QStringLiteral("bridgeIP"), address);
+                    const QString key = s.hueKey().trimmed();
+                    if (!key.isEmpty())
+                        self->m_credentials.storeApiKey(key);
+                }
+                return;
+            }
+            switch (std::get<BridgeError>(result)) {
+            case BridgeError::connectionFailed:
+                printLine(QStringLiteral("fetchLights .failure: connectionFailed"));
+                s.setBridgeConnected(false);
+                break;
+            case BridgeError::invalidData:
+                printLine(QStringLiteral("fetchLights .failure: invalidData"));
+                s.setBridgeConnected(false);
+                break;
+            case BridgeError::noDevices:
+                printLine(QStringLiteral("fetchLights .failure: noDevices"));
+                s.setConnectionErrorMessage(tr("We were unable to find any devices"));
+                break;
+            }
         });
 }
 
 void BridgeConnection::fetchGroups()
 {
-    if (m_inFlight[groupsKind])
-        return;
-    m_inFlight[groupsKind] = true;
-    QPointer<BridgeConnection> self = this;
-    HueCommunicationGroups(m_bridge, m_settings.hueIP(), m_settings.hueKey())
-        .fetch([self](const GroupsResult &result) {
-            UI([self, result] {
-                if (!self)
-                    return;
-                self->m_inFlight[groupsKind] = false;
-                if (const auto *groups = std::get_if<QList<HueGroup>>(&result))
-                    self->m_settings.setGroups(*groups);
-            });
+    fetchOnce<HueCommunicationGroups, GroupsResult>(
+        groupsKind, [](BridgeConnection *self, const GroupsResult &result) {
+            if (const auto *groups = std::get_if<QList<HueGroup>>(&result))
+                self->m_settings.setGroups(*groups);
         });
 }
 
 void BridgeConnection::fetchScenes()
 {
-    if (m_inFlight[scenesKind])
-        return;
-    m_inFlight[scenesKind] = true;
-    QPointer<BridgeConnection> self = this;
-    HueCommunicationScenes(m_bridge, m_settings.hueIP(), m_settings.hueKey())
-        .fetch([self](const ScenesResult &result) {
-            UI([self, result] {
-                if (!self)
-                    return;
-                self->m_inFlight[scenesKind] = false;
-                if (const auto *scenes = std::get_if<QList<HueScene>>(&result))
-                    self->m_settings.setScenes(*scenes);
-            });
+    fetchOnce<HueCommunicationScenes, ScenesResult>(
+        scenesKind, [](BridgeConnection *self, const ScenesResult &result) {
+            if (const auto *scenes = std::get_if<QList<HueScene>>(&result))
+                self->m_settings.setScenes(*scenes);
         });
 }
 
@@ -226,32 +217,17 @@ void BridgeConnection::handlePairingOutcome(const QString &hueIP, const PairingO
 
 void BridgeConnection::ensureBridgeStateRefresherIsRunning()
 {
-    if (!onGuiThread()) {
-        QPointer<BridgeConnection> self = this;
-        UI([self] {
-            if (self)
-                self->ensureBridgeStateRefresherIsRunning();
-        });
-        return;
-    }
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kPollerIntervalMs);
-        connect(m_timer, &QTimer::timeout, this, &BridgeConnection::bridgeStateRefresherTick);
-    }
-    if (!m_timer->isActive())
-        m_timer->start();
+    m_timer->ensureRunning();
 }
 
 QTimer *BridgeConnection::bridgeStateRefresher() const
 {
-    return m_timer && m_timer->isActive() ? m_timer : nullptr;
+    return m_timer->live();
 }
 
 void BridgeConnection::stop()
 {
-    if (m_timer)
-        m_timer->stop();
+    m_timer->stop();
 }
 
 void BridgeConnection::bridgeStateRefresherTick()

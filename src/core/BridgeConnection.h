@@ -16,6 +16,7 @@ class CredentialStore;
 class HueBridge;
 class Preferences;
 class QTimer;
+class RepeatingTimer;
 
 // The read path: connects to the bridge in AppSettings::hueIP (pairing first when there is no
 // key), fetches lights, groups and scenes, and polls them every 3.5 s while the user is idle.
@@ -65,7 +66,11 @@ private:
     CredentialStore &m_credentials;
     HueBridge &m_bridge;
     const Clock &m_clock;
-    QTimer *m_timer = nullptr;
+    RepeatingTimer *m_timer;
     bool m_inFlight[kindCount] = {false, false, false};
+    // Starts a fetch of that kind unless one is still running; handle gets the result on the
+    // GUI thread, after the kind is free again.
+    template<typename Fetcher, typename Result, typename Handle>
+    void fetchOnce(Kind kind, Handle handle);
     std::function<void()> m_afterKeyLoaded; // the connect waiting for the key
 };
