@@ -6,7 +6,6 @@
 #include "SystemLog.h"
 #include "Zeroconf.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,8 +99,6 @@ QString fetchString(const QString &address, const DiscoverySettings &settings,
         return fail(QStringLiteral("cancelled"));
     if (onGuiThread())
         return fail(QStringLiteral("refused on the GUI thread, which never waits"));
-    // One deadline for the whole request, set once: nothing the server does moves it.
-    const QDeadlineTimer deadline(std::chrono::milliseconds(settings.fetchTimeoutMs));
 
     // Everything lives in the calling thread, so this works on a pool thread that runs no event
     // loop of its own. The loop below is that thread's only one and ends at the reply, the
@@ -124,12 +121,13 @@ QString fetchString(const QString &address, const DiscoverySettings &settings,
     bound.setSingleShot(true);
     bound.setTimerType(Qt::PreciseTimer);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    // One deadline for the whole request, set once: nothing the server does moves it.
+    bound.start(settings.fetchTimeoutMs);
     // Raised on another thread: the quit is queued to this thread's loop. Dropped before the
     // loop goes away, which also discards a quit still queued.
     const CancelToken::Subscription onCancel = cancel.onCancel(
         [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    if (!reply->isFinished() && !cancel.isCancelled() && !deadline.hasExpired())
+    if (!reply->isFinished() && !cancel.isCancelled())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (!reply->isFinished()) {

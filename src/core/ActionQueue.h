@@ -31,7 +31,6 @@ public:
     QTimer *actionQueueProcessor() const; // null while the sender is stopped
     void stop(); // waiting items stay for the next start
 
-    const Clock &clock() const { return m_clock; }
 
     // The waiting queue after item arrives: what it supersedes goes, a relative step is added
     // to the waiting step of the same target, and the item (or the sum) joins at the end.

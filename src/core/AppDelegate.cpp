@@ -11,7 +11,6 @@
 #include "Preferences.h"
 #include "RequestBuilders.h"
 
-#include <QPointer>
 
 AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBridge &bridge,
                          const Clock &clock, QObject *parent)
@@ -50,13 +49,7 @@ void AppDelegate::createSettings()
     m_connection = new BridgeConnection(*settings, m_prefs, m_credentials, m_bridge, m_clock, this);
     m_builders = std::make_unique<RequestBuilders>(*settings, *m_queue);
     m_hotkeys = new HotkeyActions(*settings, m_prefs, *m_builders, this);
-    QPointer<AppSettings> s = settings;
-    m_credentials.setNoticeHandler([s](const QString &message) {
-        UI([s, message] {
-            if (s)
-                s->logger(message);
-        });
-    });
+    m_credentials.setNoticeHandler(inAppLog(settings));
 }
 
 void AppDelegate::loadPreferences()

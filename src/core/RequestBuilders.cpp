@@ -34,7 +34,7 @@ void RequestBuilders::queue(const QString &endpoint, const QString &body, bool l
     ActionQueueItem item;
     item.endpoint = endpoint;
     item.body = body;
-    item.issued_at = m_queue.clock().now();
+    item.issued_at = m_settings.clock().now();
     item.is_light_update = light;
     item.is_group_update = group;
     item.item_id = itemId;

@@ -1,8 +1,6 @@
 #include "ContentView.h"
 
 #include "AppSettings.h"
-#include "Clock.h"
-#include "AppSettings.h"
 #include "BodyView.h"
 #include "Clock.h"
 #include "RegularTitlebarView.h"
@@ -140,8 +138,7 @@ void ContentView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath background;
     background.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(background,
-        Theme::isDark(this) ? Theme::grey(0.1, 0.98) : Theme::grey(250.0 / 255.0, 0.98));
+    p.fillPath(background, Theme::withOpacity(Theme::panelBackground(Theme::schemeOf(this)), 0.98));
 }
 
 void ContentView::stampUserAction()

@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <map>
 
 namespace Legibility {
 
@@ -34,7 +37,8 @@ QColor over(const QColor &colour, double opacity, const QColor &background)
         mix(c.redF(), b.redF()), mix(c.greenF(), b.greenF()), mix(c.blueF(), b.blueF()));
 }
 
-QColor visibleAgainst(const QColor &colour, const QColor &background, double opacity, double ratio)
+namespace {
+QColor searchVisible(const QColor &colour, const QColor &background, double opacity, double ratio)
 {
     const auto reaches = [&](const QColor &c, double wanted) {
         return contrastRatio(over(c, opacity, background), background) >= wanted;
@@ -61,6 +65,20 @@ QColor visibleAgainst(const QColor &colour, const QColor &background, double opa
         }
     }
     return colour; // no lightness reaches it
+}
+} // namespace
+
+QColor visibleAgainst(const QColor &colour, const QColor &background, double opacity, double ratio)
+{
+    // Painting asks for the same few colours over and over; the search above runs once each.
+    using Key = std::array<quint64, 4>;
+    thread_local std::map<Key, QColor> known;
+    const Key key {colour.rgba64(), background.rgba64(), std::bit_cast<quint64>(opacity),
+        std::bit_cast<quint64>(ratio)};
+    const auto it = known.find(key);
+    if (it != known.end())
+        return it->second;
+    return known.emplace(key, searchVisible(colour, background, opacity, ratio)).first->second;
 }
 
 QIcon visibleGlyph(const QIcon &icon, const QColor &background, const QList<int> &sizes)
