@@ -5,7 +5,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QMetaMethod>
 
 namespace {
@@ -112,17 +111,23 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds timeout)
             QStringLiteral("Lanterly cannot tell whether it already runs: %1.")
                 .arg(bus.lastError().message())};
 
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
-        = bus.interface()->registerService(m_serviceName,
-            QDBusConnectionInterface::DontQueueService,
-            QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid()) {
+    // Asked directly, with the same bound as the hand-over: the library's own request would
+    // wait up to 25 s for a bus that does not answer, before any window exists.
+    constexpr uint doNotQueue = 0x4;
+    constexpr uint primaryOwner = 1, alreadyOwner = 4;
+    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("RequestName"));
+    request << m_serviceName << doNotQueue;
+    const QDBusMessage reply = bus.call(request, QDBus::Block, int(timeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         bus.unregisterObject(objectPath());
         return {Role::Primary,
             QStringLiteral("Lanterly cannot tell whether it already runs: %1.")
-                .arg(reply.error().message())};
+                .arg(reply.errorMessage())};
     }
-    if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+    const uint answer = reply.arguments().constFirst().toUInt();
+    if (answer == primaryOwner || answer == alreadyOwner) {
         m_registered = true;
         return {};
     }
@@ -132,14 +137,14 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds timeout)
     // of this process does not exist yet, so waiting here blocks nobody.
     const QDBusMessage call
         = QDBusMessage::createMethodCall(m_serviceName, objectPath(), interfaceName(), kShowPanel);
-    const QDBusMessage answer = bus.call(call, QDBus::Block, int(timeout.count()));
-    if (answer.type() == QDBusMessage::ReplyMessage)
+    const QDBusMessage handedOver = bus.call(call, QDBus::Block, int(timeout.count()));
+    if (handedOver.type() == QDBusMessage::ReplyMessage)
         return {
             Role::HandedOver, QStringLiteral("Lanterly is already running; its panel was opened.")};
     return {Role::NoAnswer,
         QStringLiteral("Lanterly is already running but did not answer (%1). Quit it before "
                        "starting Lanterly again.")
-            .arg(answer.errorMessage())};
+            .arg(handedOver.errorMessage())};
 }
 
 #include "SingleInstance.moc"

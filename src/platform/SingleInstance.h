@@ -39,8 +39,8 @@ public:
     ~SingleInstance() override;
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
-    // Tries to own the name. When another process owns it, asks that one to open its panel
-    // and waits up to timeout for its answer. Runs before the UI exists: it blocks.
+    // Tries to own the name. When another process owns it, asks that one to open its panel.
+    // Runs before the UI exists and blocks, each of its two bus calls for at most timeout.
     Claim claim(std::chrono::milliseconds timeout = kHandOverTimeout);
 
     QString serviceName() const { return m_serviceName; }
