@@ -189,7 +189,7 @@ DesktopSession *session = nullptr;
 
 QString artifactsDir()
 {
-    const QString dir = QStringLiteral(LANTERLY_SOURCE_DIR "/test-artifacts");
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artifacts");
     QDir().mkpath(dir);
     return dir;
 }
