@@ -3,9 +3,9 @@
 //
 //   ./build/bench/bench_decode [iterations]
 
-#include "HueDevicesProtocol.h"
-#include "HueGroupsProtocol.h"
-#include "HueScenesProtocol.h"
+#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueGroupsProtocol.h"
+#include "bridge/HueScenesProtocol.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

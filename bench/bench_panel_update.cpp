@@ -3,15 +3,15 @@
 //
 //   ./build/bench/bench_panel_update            (offscreen by default)
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "HueBridge.h"
-#include "Clock.h"
-#include "ContentView.h"
-#include "CredentialStore.h"
-#include "LightRow.h"
-#include "ListLights.h"
-#include "Preferences.h"
+#include "bridge/HueBridge.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "panel/ContentView.h"
+#include "panel/LightRow.h"
+#include "panel/ListLights.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,14 +2,14 @@
 // lights and groups replies of a 50-light, 20-group bridge, merge the lights into the
 // displayed order and publish both lists. Prints the median time per cycle.
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "Clock.h"
-#include "CredentialStore.h"
-#include "HueBridge.h"
-#include "HueDevicesProtocol.h"
-#include "HueGroupsProtocol.h"
-#include "Preferences.h"
+#include "bridge/HueBridge.h"
+#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueGroupsProtocol.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // The frame the three fetchers share: one GET through HueBridge, the reply handled on the GUI
 // thread with the fetchers' console lines and failures.
 
-#include "ConsoleLine.h"
-#include "HueBridge.h"
+#include "bridge/ConsoleLine.h"
+#include "bridge/HueBridge.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "HueBridge.h"
+#include "bridge/HueBridge.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "HueDevicesProtocol.h"
+#include "bridge/HueDevicesProtocol.h"
 
-#include "FetchFrame.h"
-#include "LenientJson.h"
+#include "bridge/FetchFrame.h"
+#include "bridge/LenientJson.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "HueDiscovery.h"
+#include "bridge/HueDiscovery.h"
 
-#include "ConsoleLine.h"
-#include "GuiThread.h"
 #include "LanterlyConfig.h"
-#include "SystemLog.h"
-#include "Zeroconf.h"
+#include "bridge/ConsoleLine.h"
+#include "bridge/Zeroconf.h"
+#include "platform/GuiThread.h"
+#include "platform/SystemLog.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CancelToken.h"
+#include "platform/CancelToken.h"
 
 #include <QList>
 #include <QSslCertificate>

@@ -1,7 +1,7 @@
-#include "HueGroupsProtocol.h"
+#include "bridge/HueGroupsProtocol.h"
 
-#include "FetchFrame.h"
-#include "LenientJson.h"
+#include "bridge/FetchFrame.h"
+#include "bridge/LenientJson.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HueDevicesProtocol.h"
+#include "bridge/HueDevicesProtocol.h"
 
 using GroupsResult = std::variant<QList<HueGroup>, BridgeError>;
 

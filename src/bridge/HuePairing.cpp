@@ -1,8 +1,8 @@
-#include "HuePairing.h"
+#include "bridge/HuePairing.h"
 
-#include "ConsoleLine.h"
-#include "HueBridge.h"
-#include "LenientJson.h"
+#include "bridge/ConsoleLine.h"
+#include "bridge/HueBridge.h"
+#include "bridge/LenientJson.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "HueScenesProtocol.h"
+#include "bridge/HueScenesProtocol.h"
 
-#include "FetchFrame.h"
-#include "LenientJson.h"
+#include "bridge/FetchFrame.h"
+#include "bridge/LenientJson.h"
 
 using namespace LenientJson;
 

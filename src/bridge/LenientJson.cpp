@@ -1,4 +1,4 @@
-#include "LenientJson.h"
+#include "bridge/LenientJson.h"
 
 #include <cfloat>
 #include <cmath>

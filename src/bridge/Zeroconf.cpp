@@ -1,6 +1,6 @@
-#include "Zeroconf.h"
+#include "bridge/Zeroconf.h"
 
-#include "ConsoleLine.h"
+#include "bridge/ConsoleLine.h"
 
 #include <QMutexLocker>
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceBrowser.h"
+#include "platform/ServiceBrowser.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "ActionQueue.h"
+#include "core/ActionQueue.h"
 
-#include "AppSettings.h"
-#include "Clock.h"
-#include "HueBridge.h"
-#include "MiscHelpers.h"
-#include "RepeatingTimer.h"
-#include "RequestBuilders.h"
+#include "bridge/HueBridge.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "core/MiscHelpers.h"
+#include "core/RepeatingTimer.h"
+#include "core/RequestBuilders.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,16 +1,15 @@
-#include "AppDelegate.h"
+#include "core/AppDelegate.h"
 
-#include "ActionQueue.h"
-#include "AppSettings.h"
-#include "BridgeConnection.h"
-#include "Clock.h"
-#include "CredentialStore.h"
-#include "HotkeyActions.h"
-#include "HueDiscovery.h"
-#include "MiscHelpers.h"
-#include "Preferences.h"
-#include "RequestBuilders.h"
-
+#include "bridge/HueDiscovery.h"
+#include "core/ActionQueue.h"
+#include "core/AppSettings.h"
+#include "core/BridgeConnection.h"
+#include "core/Clock.h"
+#include "core/HotkeyActions.h"
+#include "core/MiscHelpers.h"
+#include "core/RequestBuilders.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
 
 AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBridge &bridge,
                          const Clock &clock, QObject *parent)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CancelToken.h"
-#include "DataTypes.h"
-#include "HueDiscovery.h"
+#include "bridge/DataTypes.h"
+#include "bridge/HueDiscovery.h"
+#include "platform/CancelToken.h"
 
 #include <QList>
 #include <QObject>
@@ -26,7 +26,7 @@ class ShortcutRegistry;
 // work, and drives them through start-up, sleep, wake and quit. The write queue and sender
 // (ActionQueue), the connection, pairing and poller (BridgeConnection) and the hotkey actions
 // (HotkeyActions) each do one job; the operations below hand over to them. The tray, panel
-// and windows (AppShell, in the UI layer) sit on top of it.
+// and windows (the panel, windows and shell libraries) sit on top of it.
 class AppDelegate final : public QObject
 {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "AppSettings.h"
+#include "core/AppSettings.h"
 
-#include "Clock.h"
-#include "MiscHelpers.h"
-#include "NotificationCenter.h"
-#include "Preferences.h"
+#include "core/Clock.h"
+#include "core/MiscHelpers.h"
+#include "core/NotificationCenter.h"
+#include "platform/Preferences.h"
 
 #include <QPointer>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataTypes.h"
-#include "MainPanels.h"
+#include "bridge/DataTypes.h"
+#include "core/MainPanels.h"
 
 #include <QDateTime>
 #include <QList>

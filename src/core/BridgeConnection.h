@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DataTypes.h"
-#include "CancelToken.h"
-#include "HueDiscovery.h"
-#include "HuePairing.h"
+#include "bridge/DataTypes.h"
+#include "bridge/HueDiscovery.h"
+#include "bridge/HuePairing.h"
+#include "platform/CancelToken.h"
 
 #include <QList>
 #include <QObject>

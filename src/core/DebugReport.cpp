@@ -1,7 +1,7 @@
-#include "DebugReport.h"
+#include "core/DebugReport.h"
 
-#include "AppSettings.h"
-#include "MiscHelpers.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
 
 #include <QDir>
 #include <QPointer>

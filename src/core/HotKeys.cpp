@@ -1,6 +1,6 @@
-#include "HotKeys.h"
+#include "core/HotKeys.h"
 
-#include "Preferences.h"
+#include "platform/Preferences.h"
 
 QStringList HotKeyNames::all()
 {

@@ -1,10 +1,10 @@
-#include "HotkeyActions.h"
+#include "core/HotkeyActions.h"
 
-#include "AppSettings.h"
-#include "HotKeys.h"
-#include "MiscHelpers.h"
-#include "RequestBuilders.h"
-#include "ShortcutRegistry.h"
+#include "core/AppSettings.h"
+#include "core/HotKeys.h"
+#include "core/MiscHelpers.h"
+#include "core/RequestBuilders.h"
+#include "platform/ShortcutRegistry.h"
 
 #include <QPointer>
 

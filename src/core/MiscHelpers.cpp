@@ -1,8 +1,8 @@
-#include "MiscHelpers.h"
+#include "core/MiscHelpers.h"
 
-#include "AppSettings.h"
-#include "GuiThread.h"
 #include "LanterlyConfig.h"
+#include "core/AppSettings.h"
+#include "platform/GuiThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Ordering.h"
+#include "core/Ordering.h"
 
-#include "Preferences.h"
+#include "platform/Preferences.h"
 
 #include <QSet>
 #include <algorithm>

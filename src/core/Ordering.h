@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataTypes.h"
+#include "bridge/DataTypes.h"
 
 #include <QList>
 #include <QStringList>

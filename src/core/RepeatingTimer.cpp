@@ -1,7 +1,7 @@
-#include "RepeatingTimer.h"
+#include "core/RepeatingTimer.h"
 
-#include "GuiThread.h"
-#include "MiscHelpers.h"
+#include "core/MiscHelpers.h"
+#include "platform/GuiThread.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "RequestBuilders.h"
+#include "core/RequestBuilders.h"
 
-#include "ActionQueue.h"
-#include "AppSettings.h"
-#include "Clock.h"
+#include "core/ActionQueue.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "BodyView.h"
+#include "panel/BodyView.h"
 
-#include "AppSettings.h"
-#include "ListGroups.h"
-#include "ListLights.h"
-#include "NoLights.h"
+#include "core/AppSettings.h"
+#include "panel/ListGroups.h"
+#include "panel/ListLights.h"
+#include "panel/NoLights.h"
 
 BodyView::BodyView(AppSettings *settings, RequestBuilders &builders,
     BridgeConnection &connection, QWidget *parent)

@@ -1,7 +1,7 @@
-#include "ColorField.h"
+#include "panel/ColorField.h"
 
-#include "ColorInfo.h"
-#include "CustomSlider.h"
+#include "panel/ColorInfo.h"
+#include "panel/CustomSlider.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

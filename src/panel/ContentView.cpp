@@ -1,12 +1,12 @@
-#include "ContentView.h"
+#include "panel/ContentView.h"
 
-#include "AppSettings.h"
-#include "BodyView.h"
-#include "Clock.h"
-#include "RegularTitlebarView.h"
-#include "TabButton.h"
-#include "Theme.h"
-#include "WelcomeTitlebarView.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "panel/BodyView.h"
+#include "panel/RegularTitlebarView.h"
+#include "panel/TabButton.h"
+#include "panel/Theme.h"
+#include "panel/WelcomeTitlebarView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "CustomSlider.h"
+#include "panel/CustomSlider.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

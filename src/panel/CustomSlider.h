@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorScheme.h"
+#include "platform/gui/ColorScheme.h"
 
 #include <QColor>
 #include <QWidget>

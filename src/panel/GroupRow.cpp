@@ -1,16 +1,16 @@
-#include "GroupRow.h"
+#include "panel/GroupRow.h"
 
-#include "AppSettings.h"
-#include "ColorField.h"
-#include "CustomSlider.h"
-#include "Icons.h"
-#include "MiscHelpers.h"
-#include "OnOffButton.h"
-#include "PanelText.h"
-#include "RequestBuilders.h"
-#include "ScenesPopover.h"
-#include "TemperatureStrip.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "core/RequestBuilders.h"
+#include "panel/ColorField.h"
+#include "panel/CustomSlider.h"
+#include "panel/Icons.h"
+#include "panel/OnOffButton.h"
+#include "panel/PanelText.h"
+#include "panel/ScenesPopover.h"
+#include "panel/TemperatureStrip.h"
+#include "panel/Theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataTypes.h"
-#include "ScenesPopover.h"
+#include "bridge/DataTypes.h"
+#include "panel/ScenesPopover.h"
 
 #include <QPointer>
 #include <QWidget>

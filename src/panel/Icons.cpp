@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "panel/Icons.h"
 
 #include <QImage>
 #include <QPainter>

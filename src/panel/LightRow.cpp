@@ -1,14 +1,14 @@
-#include "LightRow.h"
+#include "panel/LightRow.h"
 
-#include "AppSettings.h"
-#include "ColorField.h"
-#include "CustomSlider.h"
-#include "MiscHelpers.h"
-#include "OnOffButton.h"
-#include "PanelText.h"
-#include "RequestBuilders.h"
-#include "TemperatureStrip.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "core/RequestBuilders.h"
+#include "panel/ColorField.h"
+#include "panel/CustomSlider.h"
+#include "panel/OnOffButton.h"
+#include "panel/PanelText.h"
+#include "panel/TemperatureStrip.h"
+#include "panel/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "ListGroupScenes.h"
+#include "panel/ListGroupScenes.h"
 
-#include "AppSettings.h"
-#include "Ordering.h"
-#include "PanelScrollArea.h"
-#include "SceneRow.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "core/Ordering.h"
+#include "panel/PanelScrollArea.h"
+#include "panel/SceneRow.h"
+#include "panel/Theme.h"
 
 #include <QVBoxLayout>
 

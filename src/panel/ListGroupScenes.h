@@ -1,7 +1,7 @@
 #pragma once
 
+#include "panel/KeyedRows.h"
 #include <QHash>
-#include "KeyedRows.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "ListGroups.h"
+#include "panel/ListGroups.h"
 
-#include "AppSettings.h"
-#include "GroupRow.h"
-#include "PanelScrollArea.h"
-#include "SectionHeaderLabel.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "panel/GroupRow.h"
+#include "panel/PanelScrollArea.h"
+#include "panel/SectionHeaderLabel.h"
+#include "panel/Theme.h"
 
 #include <QVBoxLayout>
 

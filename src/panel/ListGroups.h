@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyedRows.h"
+#include "panel/KeyedRows.h"
 
 #include <QWidget>
 

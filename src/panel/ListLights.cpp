@@ -1,10 +1,10 @@
-#include "ListLights.h"
+#include "panel/ListLights.h"
 
-#include "AppSettings.h"
-#include "LightRow.h"
-#include "PanelScrollArea.h"
-#include "Preferences.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "panel/LightRow.h"
+#include "panel/PanelScrollArea.h"
+#include "panel/Theme.h"
+#include "platform/Preferences.h"
 
 #include <QVBoxLayout>
 

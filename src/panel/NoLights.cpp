@@ -1,10 +1,10 @@
-#include "NoLights.h"
+#include "panel/NoLights.h"
 
-#include "BridgeConnection.h"
-#include "AppSettings.h"
-#include "PanelText.h"
-#include "Theme.h"
-#include "WarningLabel.h"
+#include "core/AppSettings.h"
+#include "core/BridgeConnection.h"
+#include "panel/PanelText.h"
+#include "panel/Theme.h"
+#include "panel/WarningLabel.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

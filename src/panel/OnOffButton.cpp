@@ -1,6 +1,6 @@
-#include "OnOffButton.h"
+#include "panel/OnOffButton.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

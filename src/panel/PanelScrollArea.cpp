@@ -1,6 +1,6 @@
-#include "PanelScrollArea.h"
+#include "panel/PanelScrollArea.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QEvent>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "PanelText.h"
+#include "panel/PanelText.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

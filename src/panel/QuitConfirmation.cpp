@@ -1,4 +1,4 @@
-#include "QuitConfirmation.h"
+#include "panel/QuitConfirmation.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

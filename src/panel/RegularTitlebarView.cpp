@@ -1,13 +1,13 @@
-#include "RegularTitlebarView.h"
+#include "panel/RegularTitlebarView.h"
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "Icons.h"
 #include "LanterlyConfig.h"
-#include "MiscHelpers.h"
-#include "PanelText.h"
-#include "Preferences.h"
-#include "Theme.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "panel/Icons.h"
+#include "panel/PanelText.h"
+#include "panel/Theme.h"
+#include "platform/Preferences.h"
 
 #include <QDesktopServices>
 #include <QEvent>

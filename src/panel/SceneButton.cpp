@@ -1,7 +1,7 @@
-#include "SceneButton.h"
+#include "panel/SceneButton.h"
 
-#include "PanelText.h"
-#include "Theme.h"
+#include "panel/PanelText.h"
+#include "panel/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

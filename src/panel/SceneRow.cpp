@@ -1,8 +1,8 @@
-#include "SceneRow.h"
+#include "panel/SceneRow.h"
 
-#include "MiscHelpers.h"
-#include "RequestBuilders.h"
-#include "SceneButton.h"
+#include "core/MiscHelpers.h"
+#include "core/RequestBuilders.h"
+#include "panel/SceneButton.h"
 
 #include <QVBoxLayout>
 

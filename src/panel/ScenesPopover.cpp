@@ -1,7 +1,7 @@
-#include "ScenesPopover.h"
+#include "panel/ScenesPopover.h"
 
-#include "ListGroupScenes.h"
-#include "Theme.h"
+#include "panel/ListGroupScenes.h"
+#include "panel/Theme.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "SectionHeaderLabel.h"
+#include "panel/SectionHeaderLabel.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "TabButton.h"
+#include "panel/TabButton.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "TemperatureStrip.h"
+#include "panel/TemperatureStrip.h"
 
-#include "CustomSlider.h"
+#include "panel/CustomSlider.h"
 
 #include <QMouseEvent>
 #include <QPainter>

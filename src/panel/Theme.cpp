@@ -1,6 +1,6 @@
-#include "Theme.h"
+#include "panel/Theme.h"
 
-#include "ColorSchemeWatcher.h"
+#include "platform/gui/ColorSchemeWatcher.h"
 
 #include <QApplication>
 #include <QEvent>

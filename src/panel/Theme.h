@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColorScheme.h"
-#include "Legibility.h"
+#include "platform/gui/ColorScheme.h"
+#include "platform/gui/Legibility.h"
 
 #include <QColor>
 #include <QFont>

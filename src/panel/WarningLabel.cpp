@@ -1,7 +1,7 @@
-#include "WarningLabel.h"
+#include "panel/WarningLabel.h"
 
-#include "PanelText.h"
-#include "Theme.h"
+#include "panel/PanelText.h"
+#include "panel/Theme.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
-#include "WelcomeTitlebarView.h"
+#include "panel/WelcomeTitlebarView.h"
 
-#include "Icons.h"
-#include "PanelText.h"
-#include "QuitConfirmation.h"
-#include "Theme.h"
+#include "panel/Icons.h"
+#include "panel/PanelText.h"
+#include "panel/QuitConfirmation.h"
+#include "panel/Theme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "CredentialStore.h"
+#include "platform/CredentialStore.h"
 
 #include "LanterlyConfig.h"
-#include "Preferences.h"
+#include "platform/Preferences.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

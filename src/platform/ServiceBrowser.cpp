@@ -1,4 +1,4 @@
-#include "ServiceBrowser.h"
+#include "platform/ServiceBrowser.h"
 
 #include <arpa/inet.h>
 #include <avahi-client/client.h>

@@ -1,4 +1,4 @@
-#include "SystemPower.h"
+#include "platform/SystemPower.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -1,20 +1,20 @@
-#include "AppShell.h"
+#include "shell/AppShell.h"
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "Autostart.h"
-#include "ContentView.h"
-#include "GlobalShortcuts.h"
 #include "LanterlyConfig.h"
-#include "MiscHelpers.h"
-#include "NotificationCenter.h"
-#include "Preferences.h"
-#include "Panes.h"
-#include "PreferencesWindowController.h"
-#include "RequestBuilders.h"
-#include "StatusBarMenuWindowController.h"
-#include "SystemPower.h"
-#include "WelcomeView.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "core/NotificationCenter.h"
+#include "core/RequestBuilders.h"
+#include "panel/ContentView.h"
+#include "platform/Autostart.h"
+#include "platform/Preferences.h"
+#include "platform/SystemPower.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "shell/StatusBarMenuWindowController.h"
+#include "windows/Panes.h"
+#include "windows/PreferencesWindowController.h"
+#include "windows/WelcomeView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QMetaType>
 #include <QPointer>
-#include <QScreen>
 #include <QTextStream>
 #include <QUrl>
 #include <QWindow>
@@ -319,14 +318,4 @@ void AppShell::showWelcomeWindow()
         if (m_windowController)
             m_windowController->showWindow();
     });
-}
-
-QScreen *getScreenWithMouse()
-{
-    const QPoint pos = QCursor::pos();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *screen : screens)
-        if (screen->geometry().contains(pos))
-            return screen;
-    return nullptr;
 }

@@ -10,7 +10,6 @@ class GlobalShortcuts;
 class PreferencesWindowController;
 class QIcon;
 class QMenu;
-class QScreen;
 class StatusBarMenuWindowController;
 class SystemPower;
 
@@ -77,6 +76,3 @@ private:
     StatusBarMenuWindowController *m_windowController = nullptr;
     QMenu *m_contextMenu = nullptr;
 };
-
-// The first screen whose area holds the mouse pointer; null when none does.
-QScreen *getScreenWithMouse();

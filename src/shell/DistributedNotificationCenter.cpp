@@ -1,4 +1,4 @@
-#include "DistributedNotificationCenter.h"
+#include "shell/DistributedNotificationCenter.h"
 
 #include "LanterlyConfig.h"
 

@@ -1,4 +1,4 @@
-#include "EventMonitor.h"
+#include "shell/EventMonitor.h"
 
 #include <QGuiApplication>
 

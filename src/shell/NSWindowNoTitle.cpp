@@ -1,4 +1,4 @@
-#include "NSWindowNoTitle.h"
+#include "shell/NSWindowNoTitle.h"
 
 #include <QPainter>
 #include <QPainterPath>

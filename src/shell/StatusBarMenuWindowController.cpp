@@ -1,10 +1,10 @@
-#include "StatusBarMenuWindowController.h"
+#include "shell/StatusBarMenuWindowController.h"
 
-#include "DistributedNotificationCenter.h"
-#include "EventMonitor.h"
-#include "MiscHelpers.h"
-#include "NSWindowNoTitle.h"
-#include "Preferences.h"
+#include "core/MiscHelpers.h"
+#include "platform/Preferences.h"
+#include "shell/DistributedNotificationCenter.h"
+#include "shell/EventMonitor.h"
+#include "shell/NSWindowNoTitle.h"
 
 #include <QGuiApplication>
 #include <QPropertyAnimation>

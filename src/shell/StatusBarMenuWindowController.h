@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PanelPlacement.h"
+#include "shell/PanelPlacement.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,15 +1,15 @@
-#include "ConfigurationPart.h"
+#include "windows/ConfigurationPart.h"
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "ConsoleLine.h"
-#include "CredentialStore.h"
-#include "Divider.h"
-#include "HueDiscovery.h"
-#include "LinkExplainer.h"
-#include "MiscHelpers.h"
-#include "SettingsContainer.h"
-#include "Theme.h"
+#include "bridge/ConsoleLine.h"
+#include "bridge/HueDiscovery.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "panel/Theme.h"
+#include "platform/CredentialStore.h"
+#include "windows/Divider.h"
+#include "windows/LinkExplainer.h"
+#include "windows/SettingsContainer.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HueDiscovery.h"
+#include "bridge/HueDiscovery.h"
 
 #include <QString>
 #include <QPointer>

@@ -1,16 +1,16 @@
-#include "ConnectionView.h"
+#include "windows/ConnectionView.h"
 
-#include "DebugReport.h"
+#include "core/DebugReport.h"
 
-#include "AppSettings.h"
-#include "ConfigurationPart.h"
-#include "Divider.h"
-#include "LinkLabel.h"
-#include "MiscHelpers.h"
-#include "Panes.h"
-#include "QuitConfirmation.h"
-#include "SettingsContainer.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "panel/QuitConfirmation.h"
+#include "panel/Theme.h"
+#include "windows/ConfigurationPart.h"
+#include "windows/Divider.h"
+#include "windows/LinkLabel.h"
+#include "windows/Panes.h"
+#include "windows/SettingsContainer.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

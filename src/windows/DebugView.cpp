@@ -1,14 +1,14 @@
-#include "DebugView.h"
+#include "windows/DebugView.h"
 
-#include "DebugReport.h"
+#include "core/DebugReport.h"
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "AppShell.h"
-#include "Divider.h"
-#include "MiscHelpers.h"
-#include "Panes.h"
-#include "Theme.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "panel/Theme.h"
+#include "platform/gui/ScreenWithMouse.h"
+#include "windows/Divider.h"
+#include "windows/Panes.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Divider.h"
+#include "windows/Divider.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "GroupActionPicker.h"
+#include "windows/GroupActionPicker.h"
 
-#include "Preferences.h"
+#include "platform/Preferences.h"
 
 #include <QAbstractItemView>
 #include <QHash>

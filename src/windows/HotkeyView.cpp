@@ -1,15 +1,15 @@
-#include "HotkeyView.h"
+#include "windows/HotkeyView.h"
 
-#include "AppSettings.h"
-#include "Divider.h"
-#include "GlobalShortcuts.h"
-#include "GroupActionPicker.h"
-#include "HotKeys.h"
-#include "Panes.h"
-#include "Preferences.h"
-#include "SegmentedPicker.h"
-#include "SettingsContainer.h"
-#include "ShortcutRecorder.h"
+#include "core/AppSettings.h"
+#include "core/HotKeys.h"
+#include "platform/Preferences.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "platform/gui/ShortcutRecorder.h"
+#include "windows/Divider.h"
+#include "windows/GroupActionPicker.h"
+#include "windows/Panes.h"
+#include "windows/SegmentedPicker.h"
+#include "windows/SettingsContainer.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ImagePlayer.h"
+#include "windows/ImagePlayer.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "LampPreferenceToggle.h"
+#include "windows/LampPreferenceToggle.h"
 
-#include "Preferences.h"
-#include "SwitchToggle.h"
+#include "platform/Preferences.h"
+#include "windows/SwitchToggle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

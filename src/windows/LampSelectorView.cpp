@@ -1,12 +1,12 @@
-#include "LampSelectorView.h"
+#include "windows/LampSelectorView.h"
 
-#include "AppSettings.h"
-#include "Divider.h"
-#include "LampPreferenceToggle.h"
-#include "MiscHelpers.h"
-#include "Ordering.h"
-#include "Panes.h"
-#include "SettingsContainer.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "core/Ordering.h"
+#include "windows/Divider.h"
+#include "windows/LampPreferenceToggle.h"
+#include "windows/Panes.h"
+#include "windows/SettingsContainer.h"
 
 #include <QDropEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "LinkExplainer.h"
+#include "windows/LinkExplainer.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

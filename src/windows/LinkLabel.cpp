@@ -1,4 +1,4 @@
-#include "LinkLabel.h"
+#include "windows/LinkLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,14 +1,14 @@
-#include "PreferencesAdvancedView.h"
+#include "windows/PreferencesAdvancedView.h"
 
-#include "AppSettings.h"
 #include "LanterlyConfig.h"
-#include "Panes.h"
-#include "Preferences.h"
-#include "SegmentedControl.h"
-#include "SettingsContainer.h"
-#include "SvgIcon.h"
-#include "SwitchToggle.h"
-#include "Theme.h"
+#include "core/AppSettings.h"
+#include "panel/Theme.h"
+#include "platform/Preferences.h"
+#include "windows/Panes.h"
+#include "windows/SegmentedControl.h"
+#include "windows/SettingsContainer.h"
+#include "windows/SvgIcon.h"
+#include "windows/SwitchToggle.h"
 
 #include <QDesktopServices>
 #include <QIcon>

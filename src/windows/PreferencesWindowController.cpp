@@ -1,7 +1,7 @@
-#include "PreferencesWindowController.h"
+#include "windows/PreferencesWindowController.h"
 
-#include "Divider.h"
-#include "SvgIcon.h"
+#include "windows/Divider.h"
+#include "windows/SvgIcon.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,6 +1,6 @@
-#include "SegmentedControl.h"
+#include "windows/SegmentedControl.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "SegmentedPicker.h"
+#include "windows/SegmentedPicker.h"
 
 #include <QButtonGroup>
 #include <QEvent>

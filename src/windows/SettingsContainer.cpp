@@ -1,6 +1,6 @@
-#include "SettingsContainer.h"
+#include "windows/SettingsContainer.h"
 
-#include "Divider.h"
+#include "windows/Divider.h"
 
 #include <QBoxLayout>
 #include <QEvent>

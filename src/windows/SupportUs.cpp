@@ -1,11 +1,11 @@
-#include "SupportUs.h"
+#include "windows/SupportUs.h"
 
 #include "LanterlyConfig.h"
-#include "MiscHelpers.h"
-#include "Panes.h"
-#include "AppSettings.h"
-#include "Preferences.h"
-#include "SettingsContainer.h"
+#include "core/AppSettings.h"
+#include "core/MiscHelpers.h"
+#include "platform/Preferences.h"
+#include "windows/Panes.h"
+#include "windows/SettingsContainer.h"
 
 #include <QDesktopServices>
 #include <QLabel>

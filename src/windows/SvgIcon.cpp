@@ -1,4 +1,4 @@
-#include "SvgIcon.h"
+#include "windows/SvgIcon.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "SwitchToggle.h"
+#include "windows/SwitchToggle.h"
 
-#include "Theme.h"
+#include "panel/Theme.h"
 
 #include <QEvent>
 #include <QPainter>

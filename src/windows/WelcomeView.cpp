@@ -1,9 +1,9 @@
-#include "WelcomeView.h"
+#include "windows/WelcomeView.h"
 
-#include "AppShell.h"
-#include "ImagePlayer.h"
-#include "Panes.h"
-#include "Preferences.h"
+#include "platform/Preferences.h"
+#include "platform/gui/ScreenWithMouse.h"
+#include "windows/ImagePlayer.h"
+#include "windows/Panes.h"
 
 #include <QGuiApplication>
 #include <QLabel>

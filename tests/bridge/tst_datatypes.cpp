@@ -1,4 +1,4 @@
-#include "DataTypes.h"
+#include "bridge/DataTypes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

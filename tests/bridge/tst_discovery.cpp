@@ -1,8 +1,8 @@
 #include "FixtureBridge.h"
-#include "HueDiscovery.h"
 #include "LanterlyConfig.h"
 #include "StdoutCapture.h"
-#include "Zeroconf.h"
+#include "bridge/HueDiscovery.h"
+#include "bridge/Zeroconf.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

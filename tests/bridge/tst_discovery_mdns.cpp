@@ -1,5 +1,5 @@
-#include "HueDiscovery.h"
 #include "LanterlyConfig.h"
+#include "bridge/HueDiscovery.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "FetchOverFixture.h"
-#include "HueGroupsProtocol.h"
+#include "bridge/HueGroupsProtocol.h"
 
 #include <QTest>
 

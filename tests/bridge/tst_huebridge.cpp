@@ -1,5 +1,5 @@
 #include "FixtureBridge.h"
-#include "HueBridge.h"
+#include "bridge/HueBridge.h"
 
 #include <QSslConfiguration>
 #include <QTest>

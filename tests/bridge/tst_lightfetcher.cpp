@@ -1,5 +1,5 @@
 #include "FetchOverFixture.h"
-#include "HueDevicesProtocol.h"
+#include "bridge/HueDevicesProtocol.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "FixtureBridge.h"
-#include "HueBridge.h"
-#include "HuePairing.h"
 #include "StdoutCapture.h"
+#include "bridge/HueBridge.h"
+#include "bridge/HuePairing.h"
 
 #include <QMutex>
 #include <QRegularExpression>

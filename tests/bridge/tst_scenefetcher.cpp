@@ -1,5 +1,5 @@
 #include "FetchOverFixture.h"
-#include "HueScenesProtocol.h"
+#include "bridge/HueScenesProtocol.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "CoreTestEnv.h"
-#include "RequestBuilders.h"
+#include "core/RequestBuilders.h"
 
 #include <QTest>
 

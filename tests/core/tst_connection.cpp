@@ -1,7 +1,7 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
-#include "HueBridge.h"
-#include "RequestBuilders.h"
+#include "bridge/HueBridge.h"
+#include "core/RequestBuilders.h"
 
 #include <QSignalSpy>
 #include <QTemporaryFile>

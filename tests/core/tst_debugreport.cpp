@@ -1,9 +1,9 @@
-#include "AppSettings.h"
-#include "Clock.h"
-#include "DebugReport.h"
-#include "MiscHelpers.h"
-#include "Preferences.h"
 #include "StdoutCapture.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "core/DebugReport.h"
+#include "core/MiscHelpers.h"
+#include "platform/Preferences.h"
 
 #include <QFile>
 #include <QRegularExpression>

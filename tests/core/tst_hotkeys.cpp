@@ -1,6 +1,6 @@
 #include "CoreTestEnv.h"
-#include "HotKeys.h"
-#include "ShortcutRegistry.h"
+#include "core/HotKeys.h"
+#include "platform/ShortcutRegistry.h"
 
 #include <QHash>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
-#include "HueBridge.h"
+#include "bridge/HueBridge.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "MiscHelpers.h"
+#include "core/MiscHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>

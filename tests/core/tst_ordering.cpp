@@ -1,5 +1,5 @@
 #include "CoreTestEnv.h"
-#include "Ordering.h"
+#include "core/Ordering.h"
 
 #include <QTest>
 

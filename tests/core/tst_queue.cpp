@@ -1,8 +1,8 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
-#include "HotKeys.h"
-#include "HueBridge.h"
-#include "RequestBuilders.h"
+#include "bridge/HueBridge.h"
+#include "core/HotKeys.h"
+#include "core/RequestBuilders.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "CoreTestEnv.h"
-#include "NotificationCenter.h"
+#include "core/NotificationCenter.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,9 +3,9 @@
 // Header-only helpers for the panel's widget tests: a hermetic core (CoreTestEnv), records,
 // appearance palettes and pointer events with fractional positions.
 
-#include "AppSettings.h"
 #include "CoreTestEnv.h"
 #include "TestPalettes.h"
+#include "core/AppSettings.h"
 
 #include <QApplication>
 #include <QMouseEvent>

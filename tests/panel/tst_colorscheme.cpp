@@ -5,11 +5,11 @@
 // The fake portal answers on the same thread as the watcher asks, so a blocking call from the
 // watcher would stall until D-Bus gave up and every case here would fail.
 
-#include "TestPreferences.h"
-#include "ColorSchemeWatcher.h"
-#include "ContentView.h"
 #include "PanelTestEnv.h"
-#include "Theme.h"
+#include "TestPreferences.h"
+#include "panel/ContentView.h"
+#include "panel/Theme.h"
+#include "platform/gui/ColorSchemeWatcher.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

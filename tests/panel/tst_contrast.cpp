@@ -2,14 +2,14 @@
 // panel in the dark and the light appearance: a shape by at least 1.5:1, a text by at least
 // 4.5:1 (WCAG contrast ratios of the painted pixels).
 
-#include "TestPreferences.h"
-#include "ContentView.h"
 #include "Contrast.h"
-#include "GroupRow.h"
-#include "ListGroups.h"
 #include "PanelTestEnv.h"
-#include "SceneButton.h"
-#include "ScenesPopover.h"
+#include "TestPreferences.h"
+#include "panel/ContentView.h"
+#include "panel/GroupRow.h"
+#include "panel/ListGroups.h"
+#include "panel/SceneButton.h"
+#include "panel/ScenesPopover.h"
 
 #include <QTest>
 

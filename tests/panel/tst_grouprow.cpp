@@ -1,12 +1,12 @@
-#include "TestPreferences.h"
-#include "ColorField.h"
-#include "CustomSlider.h"
-#include "GroupRow.h"
-#include "ListGroups.h"
-#include "OnOffButton.h"
 #include "PanelTestEnv.h"
-#include "PanelText.h"
-#include "TemperatureStrip.h"
+#include "TestPreferences.h"
+#include "panel/ColorField.h"
+#include "panel/CustomSlider.h"
+#include "panel/GroupRow.h"
+#include "panel/ListGroups.h"
+#include "panel/OnOffButton.h"
+#include "panel/PanelText.h"
+#include "panel/TemperatureStrip.h"
 
 #include <QSignalBlocker>
 #include <QTest>

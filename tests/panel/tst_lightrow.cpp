@@ -1,12 +1,12 @@
-#include "TestPreferences.h"
-#include "ColorField.h"
-#include "CustomSlider.h"
-#include "LightRow.h"
-#include "ListLights.h"
-#include "OnOffButton.h"
 #include "PanelTestEnv.h"
-#include "PanelText.h"
-#include "TemperatureStrip.h"
+#include "TestPreferences.h"
+#include "panel/ColorField.h"
+#include "panel/CustomSlider.h"
+#include "panel/LightRow.h"
+#include "panel/ListLights.h"
+#include "panel/OnOffButton.h"
+#include "panel/PanelText.h"
+#include "panel/TemperatureStrip.h"
 
 #include <QDir>
 #include <QSignalBlocker>

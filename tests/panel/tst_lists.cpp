@@ -1,12 +1,12 @@
-#include "TestPreferences.h"
-#include "CustomSlider.h"
-#include "GroupRow.h"
-#include "LightRow.h"
-#include "ListGroups.h"
-#include "ListLights.h"
-#include "PanelScrollArea.h"
 #include "PanelTestEnv.h"
-#include "SectionHeaderLabel.h"
+#include "TestPreferences.h"
+#include "panel/CustomSlider.h"
+#include "panel/GroupRow.h"
+#include "panel/LightRow.h"
+#include "panel/ListGroups.h"
+#include "panel/ListLights.h"
+#include "panel/PanelScrollArea.h"
+#include "panel/SectionHeaderLabel.h"
 
 #include <QScrollBar>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "PanelTestEnv.h"
-#include "PanelText.h"
-#include "Theme.h"
+#include "panel/PanelText.h"
+#include "panel/Theme.h"
 
 #include <QFontMetricsF>
 #include <QTest>

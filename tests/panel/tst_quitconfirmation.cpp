@@ -2,9 +2,9 @@
 // application's name as the window title, the question as its only text, "Quit App" as the
 // default button and Cancel, and a width that leaves a window manager room for the title.
 
-#include "ConnectionView.h"
 #include "CoreTestEnv.h"
-#include "WelcomeTitlebarView.h"
+#include "panel/WelcomeTitlebarView.h"
+#include "windows/ConnectionView.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,12 +1,12 @@
-#include "TestPreferences.h"
-#include "GroupRow.h"
-#include "ListGroupScenes.h"
-#include "ListGroups.h"
 #include "PanelTestEnv.h"
-#include "PanelText.h"
-#include "SceneButton.h"
-#include "SceneRow.h"
-#include "ScenesPopover.h"
+#include "TestPreferences.h"
+#include "panel/GroupRow.h"
+#include "panel/ListGroupScenes.h"
+#include "panel/ListGroups.h"
+#include "panel/PanelText.h"
+#include "panel/SceneButton.h"
+#include "panel/SceneRow.h"
+#include "panel/ScenesPopover.h"
 
 #include <QFile>
 #include <QScreen>

@@ -2,11 +2,11 @@
 // test-artifacts/ beside the test executable, for a person to look at. Nothing is compared pixel by
 // pixel; the test checks only that every state renders.
 
-#include "TestPreferences.h"
-#include "ContentView.h"
-#include "GroupRow.h"
 #include "PanelTestEnv.h"
-#include "ScenesPopover.h"
+#include "TestPreferences.h"
+#include "panel/ContentView.h"
+#include "panel/GroupRow.h"
+#include "panel/ScenesPopover.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "CustomSlider.h"
 #include "PanelTestEnv.h"
+#include "panel/CustomSlider.h"
 
 #include <QSignalSpy>
 #include <QTest>

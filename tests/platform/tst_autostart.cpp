@@ -1,5 +1,5 @@
-#include "Autostart.h"
 #include "LanterlyConfig.h"
+#include "platform/Autostart.h"
 
 #include <QDir>
 #include <QFile>

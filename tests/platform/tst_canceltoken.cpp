@@ -1,4 +1,4 @@
-#include "CancelToken.h"
+#include "platform/CancelToken.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

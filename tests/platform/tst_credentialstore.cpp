@@ -1,5 +1,5 @@
-#include "CredentialStore.h"
-#include "Preferences.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "CredentialStore.h"
 #include "LanterlyConfig.h"
-#include "Preferences.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
 
 #include <QDirIterator>
 #include <QProcess>

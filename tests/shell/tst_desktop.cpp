@@ -6,15 +6,15 @@
 
 #include "ShellTestEnv.h"
 
-#include "ConnectionView.h"
-#include "ContentView.h"
-#include "DistributedNotificationCenter.h"
-#include "GlobalShortcuts.h"
-#include "NSWindowNoTitle.h"
-#include "PreferencesWindowController.h"
 #include "RefusedPort.h"
-#include "StatusBarMenuWindowController.h"
-#include "WelcomeTitlebarView.h"
+#include "panel/ContentView.h"
+#include "panel/WelcomeTitlebarView.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "shell/DistributedNotificationCenter.h"
+#include "shell/NSWindowNoTitle.h"
+#include "shell/StatusBarMenuWindowController.h"
+#include "windows/ConnectionView.h"
+#include "windows/PreferencesWindowController.h"
 
 #include <QAction>
 #include <QApplication>

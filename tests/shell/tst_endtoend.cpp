@@ -2,11 +2,11 @@
 // key connect, the panel lists the bridge's lights and rooms, and its controls reach the bridge
 // as the writes they stand for.
 
-#include "ContentView.h"
 #include "FixtureBridge.h"
-#include "HueBridge.h"
 #include "ShellTestEnv.h"
-#include "StatusBarMenuWindowController.h"
+#include "bridge/HueBridge.h"
+#include "panel/ContentView.h"
+#include "shell/StatusBarMenuWindowController.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "ShellTestEnv.h"
 
-#include "ContentView.h"
-#include "StatusBarMenuWindowController.h"
+#include "panel/ContentView.h"
+#include "shell/StatusBarMenuWindowController.h"
 
 #include <QTest>
 

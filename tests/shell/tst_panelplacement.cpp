@@ -1,4 +1,4 @@
-#include "PanelPlacement.h"
+#include "shell/PanelPlacement.h"
 
 #include <QTest>
 

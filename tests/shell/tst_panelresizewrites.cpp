@@ -1,6 +1,6 @@
-#include "NSWindowNoTitle.h"
-#include "Preferences.h"
-#include "StatusBarMenuWindowController.h"
+#include "platform/Preferences.h"
+#include "shell/NSWindowNoTitle.h"
+#include "shell/StatusBarMenuWindowController.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

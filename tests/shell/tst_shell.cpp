@@ -1,14 +1,14 @@
 #include "ShellTestEnv.h"
 
-#include "ContentView.h"
-#include "GlobalShortcuts.h"
 #include "LanterlyConfig.h"
-#include "NSWindowNoTitle.h"
-#include "NotificationCenter.h"
-#include "PreferencesWindowController.h"
 #include "RefusedPort.h"
-#include "StatusBarMenuWindowController.h"
-#include "SystemPower.h"
+#include "core/NotificationCenter.h"
+#include "panel/ContentView.h"
+#include "platform/SystemPower.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "shell/NSWindowNoTitle.h"
+#include "shell/StatusBarMenuWindowController.h"
+#include "windows/PreferencesWindowController.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,16 +4,16 @@
 // cleared; credentials in memory; a clock the test moves; a bridge client that trusts nothing
 // unless the test hands in its own).
 
-#include "ActionQueue.h"
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "BridgeConnection.h"
-#include "Clock.h"
-#include "CredentialStore.h"
-#include "HueBridge.h"
-#include "Preferences.h"
-#include "RequestBuilders.h"
 #include "TestPreferences.h"
+#include "bridge/HueBridge.h"
+#include "core/ActionQueue.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/BridgeConnection.h"
+#include "core/Clock.h"
+#include "core/RequestBuilders.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

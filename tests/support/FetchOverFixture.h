@@ -4,8 +4,8 @@
 // with standard output captured, as the fetcher tests need it.
 
 #include "FixtureBridge.h"
-#include "HueBridge.h"
 #include "StdoutCapture.h"
+#include "bridge/HueBridge.h"
 
 #include <QTest>
 #include <optional>

@@ -5,14 +5,14 @@
 // discovery replaced by a stub that finds nothing, so start-up never searches a network; a
 // bridge client that trusts no certificate unless the test hands in its own.
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "AppShell.h"
-#include "Clock.h"
-#include "CredentialStore.h"
-#include "HueBridge.h"
-#include "Preferences.h"
 #include "TestPreferences.h"
+#include "bridge/HueBridge.h"
+#include "core/AppDelegate.h"
+#include "core/AppSettings.h"
+#include "core/Clock.h"
+#include "platform/CredentialStore.h"
+#include "platform/Preferences.h"
+#include "shell/AppShell.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -4,7 +4,7 @@
 // (QStandardPaths::setTestModeEnabled(true) must come first). Tests hand it to what they
 // build, as the program's composition root hands down its own.
 
-#include "Preferences.h"
+#include "platform/Preferences.h"
 
 inline Preferences &testPreferences()
 {

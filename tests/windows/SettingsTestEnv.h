@@ -6,7 +6,7 @@
 
 #include "CoreTestEnv.h"
 #include "TestPalettes.h"
-#include "MiscHelpers.h"
+#include "core/MiscHelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,13 +4,13 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "AppShell.h"
 #include "LanterlyConfig.h"
-#include "PreferencesAdvancedView.h"
-#include "PreferencesWindowController.h"
-#include "SegmentedControl.h"
 #include "ShellTestEnv.h"
-#include "SwitchToggle.h"
+#include "shell/AppShell.h"
+#include "windows/PreferencesAdvancedView.h"
+#include "windows/PreferencesWindowController.h"
+#include "windows/SegmentedControl.h"
+#include "windows/SwitchToggle.h"
 
 #include <QDesktopServices>
 #include <QFile>

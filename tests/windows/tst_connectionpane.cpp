@@ -5,14 +5,14 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "ConfigurationPart.h"
-#include "ConnectionView.h"
-#include "DebugView.h"
 #include "FixtureBridge.h"
-#include "HueBridge.h"
 #include "LanterlyConfig.h"
-#include "LinkExplainer.h"
 #include "StdoutCapture.h"
+#include "bridge/HueBridge.h"
+#include "windows/ConfigurationPart.h"
+#include "windows/ConnectionView.h"
+#include "windows/DebugView.h"
+#include "windows/LinkExplainer.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -8,11 +8,11 @@
 #include "Contrast.h"
 #include "SettingsTestEnv.h"
 
-#include "GlobalShortcuts.h"
-#include "Panes.h"
-#include "PreferencesAdvancedView.h"
-#include "SegmentedControl.h"
-#include "ShortcutRecorder.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "platform/gui/ShortcutRecorder.h"
+#include "windows/Panes.h"
+#include "windows/PreferencesAdvancedView.h"
+#include "windows/SegmentedControl.h"
 
 #include <QLineEdit>
 #include <QPainter>

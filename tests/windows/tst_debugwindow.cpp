@@ -4,9 +4,9 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "DebugView.h"
-#include "Panes.h"
 #include "StdoutCapture.h"
+#include "windows/DebugView.h"
+#include "windows/Panes.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -4,13 +4,13 @@
 #include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
-#include "GlobalShortcuts.h"
-#include "GroupActionPicker.h"
-#include "HotKeys.h"
-#include "HotkeyView.h"
-#include "Panes.h"
-#include "SegmentedPicker.h"
-#include "ShortcutRecorder.h"
+#include "core/HotKeys.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "platform/gui/ShortcutRecorder.h"
+#include "windows/GroupActionPicker.h"
+#include "windows/HotkeyView.h"
+#include "windows/Panes.h"
+#include "windows/SegmentedPicker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
-#include "LampPreferenceToggle.h"
-#include "LampSelectorView.h"
-#include "MiscHelpers.h"
-#include "Panes.h"
-#include "SwitchToggle.h"
+#include "core/MiscHelpers.h"
+#include "windows/LampPreferenceToggle.h"
+#include "windows/LampSelectorView.h"
+#include "windows/Panes.h"
+#include "windows/SwitchToggle.h"
 
 #include <QApplication>
 #include <QDropEvent>

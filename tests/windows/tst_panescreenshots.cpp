@@ -6,12 +6,12 @@
 #include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
-#include "GlobalShortcuts.h"
-#include "ImagePlayer.h"
-#include "Panes.h"
-#include "PreferencesWindowController.h"
-#include "Translation.h"
-#include "WelcomeView.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "platform/gui/Translation.h"
+#include "windows/ImagePlayer.h"
+#include "windows/Panes.h"
+#include "windows/PreferencesWindowController.h"
+#include "windows/WelcomeView.h"
 
 #include <QApplication>
 #include <QDir>

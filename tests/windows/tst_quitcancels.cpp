@@ -6,8 +6,8 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "ConfigurationPart.h"
-#include "DebugReport.h"
+#include "core/DebugReport.h"
+#include "windows/ConfigurationPart.h"
 
 #include <QElapsedTimer>
 #include <QFile>

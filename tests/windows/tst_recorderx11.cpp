@@ -5,8 +5,8 @@
 #include "TestPreferences.h"
 #include "CoreTestEnv.h"
 
-#include "GlobalShortcuts.h"
-#include "ShortcutRecorder.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "platform/gui/ShortcutRecorder.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -6,12 +6,12 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "ConnectionView.h"
-#include "DebugView.h"
-#include "Panes.h"
-#include "PreferencesAdvancedView.h"
-#include "PreferencesWindowController.h"
-#include "Translation.h"
+#include "platform/gui/Translation.h"
+#include "windows/ConnectionView.h"
+#include "windows/DebugView.h"
+#include "windows/Panes.h"
+#include "windows/PreferencesAdvancedView.h"
+#include "windows/PreferencesWindowController.h"
 
 #include <QDir>
 #include <QPainter>

@@ -4,11 +4,11 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "ConnectionView.h"
-#include "Panes.h"
-#include "PreferencesWindowController.h"
-#include "SettingsContainer.h"
-#include "SwitchToggle.h"
+#include "windows/ConnectionView.h"
+#include "windows/Panes.h"
+#include "windows/PreferencesWindowController.h"
+#include "windows/SettingsContainer.h"
+#include "windows/SwitchToggle.h"
 
 #include <QAction>
 #include <QLabel>

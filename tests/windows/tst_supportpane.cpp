@@ -5,9 +5,9 @@
 #include "CoreTestEnv.h"
 
 #include "LanterlyConfig.h"
-#include "MiscHelpers.h"
-#include "Panes.h"
-#include "SupportUs.h"
+#include "core/MiscHelpers.h"
+#include "windows/Panes.h"
+#include "windows/SupportUs.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

@@ -5,10 +5,10 @@
 #include "TestPreferences.h"
 #include "SettingsTestEnv.h"
 
-#include "ConfigurationPart.h"
-#include "ConnectionView.h"
-#include "Translation.h"
-#include "WelcomeView.h"
+#include "platform/gui/Translation.h"
+#include "windows/ConfigurationPart.h"
+#include "windows/ConnectionView.h"
+#include "windows/WelcomeView.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "TestPreferences.h"
 #include "ShellTestEnv.h"
 
-#include "ImagePlayer.h"
-#include "Panes.h"
-#include "StatusBarMenuWindowController.h"
-#include "WelcomeView.h"
+#include "shell/StatusBarMenuWindowController.h"
+#include "windows/ImagePlayer.h"
+#include "windows/Panes.h"
+#include "windows/WelcomeView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

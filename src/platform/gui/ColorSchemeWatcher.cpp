@@ -1,4 +1,4 @@
-#include "ColorSchemeWatcher.h"
+#include "platform/gui/ColorSchemeWatcher.h"
 
 #include <QDBusArgument>
 #include <QDBusError>

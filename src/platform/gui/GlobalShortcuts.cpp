@@ -1,6 +1,6 @@
-#include "GlobalShortcuts.h"
+#include "platform/gui/GlobalShortcuts.h"
 
-#include "Preferences.h"
+#include "platform/Preferences.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

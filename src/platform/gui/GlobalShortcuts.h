@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShortcutRegistry.h"
+#include "platform/ShortcutRegistry.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Legibility.h"
+#include "platform/gui/Legibility.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,7 +1,7 @@
-#include "ShortcutRecorder.h"
+#include "platform/gui/ShortcutRecorder.h"
 
-#include "GlobalShortcuts.h"
-#include "Legibility.h"
+#include "platform/gui/GlobalShortcuts.h"
+#include "platform/gui/Legibility.h"
 
 #include <QAction>
 #include <QFocusEvent>

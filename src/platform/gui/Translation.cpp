@@ -1,4 +1,4 @@
-#include "Translation.h"
+#include "platform/gui/Translation.h"
 
 #include <QLocale>
 #include <QTranslator>
