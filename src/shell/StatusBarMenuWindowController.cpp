@@ -2,9 +2,9 @@
 
 #include "core/MiscHelpers.h"
 #include "platform/Preferences.h"
-#include "shell/DistributedNotificationCenter.h"
 #include "shell/EventMonitor.h"
-#include "shell/NSWindowNoTitle.h"
+#include "shell/MenuTrackingBroadcast.h"
+#include "shell/PanelWindow.h"
 
 #include <QGuiApplication>
 #include <QPropertyAnimation>
@@ -18,10 +18,10 @@ StatusBarMenuWindowController::StatusBarMenuWindowController(
     : QObject(parent)
     , m_statusItem(statusItem)
     , m_prefs(prefs)
-    , m_window(new NSWindowNoTitle)
+    , m_window(new PanelWindow)
 {
     m_window->setContentWidget(content);
-    connect(m_window, &NSWindowNoTitle::contentHeightChanged, this,
+    connect(m_window, &PanelWindow::contentHeightChanged, this,
         &StatusBarMenuWindowController::windowDidResize);
 
     m_fade = new QPropertyAnimation(m_window, "windowOpacity", this);
@@ -43,7 +43,7 @@ void StatusBarMenuWindowController::showWindow()
     if (m_fade->state() == QAbstractAnimation::Running)
         m_fade->stop();
 
-    DistributedNotificationCenter::post(DistributedNotificationCenter::beginMenuTracking);
+    MenuTrackingBroadcast::post(MenuTrackingBroadcast::beginMenuTracking);
 
     // Placed before it is mapped, so it does not appear somewhere else first.
     const PanelPlacement placement = placementFor(double(m_preferredHeight));
@@ -72,7 +72,7 @@ void StatusBarMenuWindowController::close()
 {
     if (!m_isShown || m_fade->state() == QAbstractAnimation::Running)
         return;
-    DistributedNotificationCenter::post(DistributedNotificationCenter::endMenuTracking);
+    MenuTrackingBroadcast::post(MenuTrackingBroadcast::endMenuTracking);
     m_fade->setStartValue(m_window->windowOpacity());
     m_fade->start();
 }
@@ -119,7 +119,7 @@ PanelPlacement StatusBarMenuWindowController::placementFor(double preferredHeigh
 void StatusBarMenuWindowController::repositionWindow(double preferredHeight)
 {
     const PanelPlacement placement = placementFor(preferredHeight);
-    QPointer<NSWindowNoTitle> window(m_window);
+    QPointer<PanelWindow> window(m_window);
     UI([window, placement] {
         if (!window)
             return;

@@ -8,7 +8,7 @@
 #include <optional>
 
 class EventMonitor;
-class NSWindowNoTitle;
+class PanelWindow;
 class Preferences;
 class QPropertyAnimation;
 class QScreen;
@@ -44,7 +44,7 @@ public:
     // that do not tell where the icon is.
     void setClickPosition(std::optional<QPoint> pos) { m_clickPosition = pos; }
 
-    NSWindowNoTitle *window() const { return m_window; }
+    PanelWindow *window() const { return m_window; }
 
     // The placement the panel would get now at height h.
     PanelPlacement placementFor(double preferredHeight) const;
@@ -60,7 +60,7 @@ private:
 
     QPointer<QSystemTrayIcon> m_statusItem;
     Preferences &m_prefs;
-    NSWindowNoTitle *m_window = nullptr;
+    PanelWindow *m_window = nullptr;
     QPropertyAnimation *m_fade = nullptr;
     std::unique_ptr<EventMonitor> m_eventMonitor;
     std::optional<QPoint> m_clickPosition;

@@ -10,8 +10,8 @@
 #include "panel/ContentView.h"
 #include "panel/WelcomeTitlebarView.h"
 #include "platform/gui/GlobalShortcuts.h"
-#include "shell/DistributedNotificationCenter.h"
-#include "shell/NSWindowNoTitle.h"
+#include "shell/MenuTrackingBroadcast.h"
+#include "shell/PanelWindow.h"
 #include "shell/StatusBarMenuWindowController.h"
 #include "windows/ConnectionView.h"
 #include "windows/PreferencesWindowController.h"
@@ -352,8 +352,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
-        const QString path = DistributedNotificationCenter::objectPath();
-        const QString iface = DistributedNotificationCenter::interfaceName();
+        const QString path = MenuTrackingBroadcast::objectPath();
+        const QString iface = MenuTrackingBroadcast::interfaceName();
         QCOMPARE(path, "/org/lanterly/Lanterly");
         QVERIFY(
             bus.connect(QString(), path, iface, "BeginMenuTracking", &m_tracking, SLOT(begin())));

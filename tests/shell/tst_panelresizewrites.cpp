@@ -1,5 +1,5 @@
 #include "platform/Preferences.h"
-#include "shell/NSWindowNoTitle.h"
+#include "shell/PanelWindow.h"
 #include "shell/StatusBarMenuWindowController.h"
 
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ void TestPanelResizeWrites::dragOfManyStepsWritesOnce()
     QCOMPARE(writes, 1);
 
     StatusBarMenuWindowController panel(nullptr, new QWidget, prefs);
-    NSWindowNoTitle *window = panel.window();
+    PanelWindow *window = panel.window();
     window->resize(344, 300);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -6,7 +6,7 @@
 #include "panel/ContentView.h"
 #include "platform/SystemPower.h"
 #include "platform/gui/GlobalShortcuts.h"
-#include "shell/NSWindowNoTitle.h"
+#include "shell/PanelWindow.h"
 #include "shell/StatusBarMenuWindowController.h"
 #include "windows/PreferencesWindowController.h"
 

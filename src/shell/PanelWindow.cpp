@@ -1,4 +1,4 @@
-#include "shell/NSWindowNoTitle.h"
+#include "shell/PanelWindow.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +10,7 @@ namespace {
 constexpr qreal kCornerRadius = 3.0;
 }
 
-NSWindowNoTitle::NSWindowNoTitle(QWidget *parent)
+PanelWindow::PanelWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -22,7 +22,7 @@ NSWindowNoTitle::NSWindowNoTitle(QWidget *parent)
     resize(344, 320);
 }
 
-void NSWindowNoTitle::setContentWidget(QWidget *content)
+void PanelWindow::setContentWidget(QWidget *content)
 {
     if (m_content) {
         layout()->removeWidget(m_content);
@@ -34,13 +34,13 @@ void NSWindowNoTitle::setContentWidget(QWidget *content)
     m_grip->raise();
 }
 
-void NSWindowNoTitle::setGripAtTop(bool top)
+void PanelWindow::setGripAtTop(bool top)
 {
     m_gripAtTop = top;
     placeGrip();
 }
 
-void NSWindowNoTitle::placeGrip()
+void PanelWindow::placeGrip()
 {
     const QSize hint = m_grip->sizeHint();
     const int y = m_gripAtTop ? 0 : height() - hint.height();
@@ -48,7 +48,7 @@ void NSWindowNoTitle::placeGrip()
     m_grip->raise();
 }
 
-void NSWindowNoTitle::paintEvent(QPaintEvent *)
+void PanelWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -57,7 +57,7 @@ void NSWindowNoTitle::paintEvent(QPaintEvent *)
     painter.fillPath(shape, palette().window());
 }
 
-void NSWindowNoTitle::resizeEvent(QResizeEvent *event)
+void PanelWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeGrip();

@@ -1,22 +1,22 @@
-#include "shell/DistributedNotificationCenter.h"
+#include "shell/MenuTrackingBroadcast.h"
 
 #include "LanterlyConfig.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 
-QString DistributedNotificationCenter::objectPath()
+QString MenuTrackingBroadcast::objectPath()
 {
     return QLatin1Char('/')
         + QStringLiteral(LANTERLY_APP_ID).replace(QLatin1Char('.'), QLatin1Char('/'));
 }
 
-QString DistributedNotificationCenter::interfaceName()
+QString MenuTrackingBroadcast::interfaceName()
 {
     return QStringLiteral(LANTERLY_APP_ID ".MenuTracking");
 }
 
-bool DistributedNotificationCenter::post(const QString &member)
+bool MenuTrackingBroadcast::post(const QString &member)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

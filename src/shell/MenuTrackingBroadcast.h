@@ -9,7 +9,7 @@
 //   interface    application id + ".MenuTracking"            (org.lanterly.Lanterly.MenuTracking)
 //   members      "BeginMenuTracking" when the panel opens, "EndMenuTracking" when it closes;
 //                no arguments.
-class DistributedNotificationCenter final
+class MenuTrackingBroadcast final
 {
 public:
     static QString objectPath();

@@ -7,11 +7,11 @@ class QSizeGrip;
 // The panel's window: no title bar or frame, above other windows, kept out of the task bar,
 // with a rounded background. It takes the keyboard focus when shown and can be resized from
 // its size grip.
-class NSWindowNoTitle final : public QWidget
+class PanelWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NSWindowNoTitle(QWidget *parent = nullptr);
+    explicit PanelWindow(QWidget *parent = nullptr);
 
     // Puts content in the window (the window takes it over).
     void setContentWidget(QWidget *content);
