@@ -38,12 +38,15 @@ Preferences::Preferences(
 {
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(quietPeriod);
-    connect(m_quietTimer, &QTimer::timeout, this, &Preferences::flush);
+    connect(m_quietTimer, &QTimer::timeout, this, &Preferences::writeInBackground);
+    m_writePool.setMaxThreadCount(1);
     load();
 }
 
 Preferences::~Preferences()
 {
+    // A write under way finishes first (its values may be older); then the latest are written.
+    m_writePool.waitForDone();
     flush();
 }
 
@@ -99,36 +102,86 @@ void Preferences::load()
 
 bool Preferences::flush()
 {
-    QMutexLocker lock(&m_mutex);
     if (QThread::currentThread() == thread())
         m_quietTimer->stop();
-    if (!m_unsaved)
-        return true;
+    QMutexLocker writing(&m_writeMutex);
+    const Outcome outcome = writeLatest();
+    writing.unlock();
+    if (!outcome.notice.isEmpty())
+        say(outcome.notice);
+    return outcome.ok;
+}
+
+Preferences::Outcome Preferences::writeLatest()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_changes == m_written)
+        return {};
+    // The values are copied (cheaply: shared until changed) so that the write holds no lock
+    // readers and changes need.
+    const quint64 changes = m_changes;
+    const QJsonObject values = m_values;
+    const bool readOnly = m_readOnly;
+    const QString readError = m_readError;
+    lock.unlock();
+
     WriteResult result;
-    if (m_readOnly)
+    if (readOnly)
         result = {false,
             QStringLiteral("%1 could not be read (%2), so it is left as it is")
-                .arg(m_path, m_readError)};
+                .arg(m_path, readError)};
     else
-        result = m_writer(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+        result = m_writer(m_path, QJsonDocument(values).toJson(QJsonDocument::Indented));
+
+    lock.relock();
     if (result.ok) {
-        m_unsaved = false;
+        m_written = changes;
         m_failureSaid = false;
-        return true;
+        return {};
     }
     if (m_failureSaid)
-        return false;
+        return {false, {}};
     m_failureSaid = true;
-    lock.unlock();
-    say(QStringLiteral("Settings cannot be saved: %1. Changes are kept until Lanterly quits.")
-            .arg(result.error));
-    return false;
+    return {false,
+        QStringLiteral("Settings cannot be saved: %1. Changes are kept until Lanterly quits.")
+            .arg(result.error)};
+}
+
+void Preferences::writeInBackground()
+{
+    if (m_writing) {
+        // One write at a time: this one starts when the write under way ends, with the values
+        // as they are then.
+        m_writeAgain = true;
+        return;
+    }
+    m_writing = true;
+    m_writePool.start([this] {
+        QMutexLocker writing(&m_writeMutex);
+        const Outcome outcome = writeLatest();
+        // Posted while the write is still held, so that a flush() after it finds the notice
+        // already on its way.
+        QMetaObject::invokeMethod(
+            this, [this, notice = outcome.notice] { backgroundWriteDone(notice); },
+            Qt::QueuedConnection);
+    });
+}
+
+void Preferences::backgroundWriteDone(const QString &notice)
+{
+    m_writing = false;
+    if (!notice.isEmpty())
+        say(notice);
+    if (m_writeAgain) {
+        m_writeAgain = false;
+        writeInBackground();
+    }
 }
 
 bool Preferences::hasUnsavedChanges() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_unsaved;
+    return m_changes != m_written;
 }
 
 void Preferences::say(const QString &text)
@@ -308,7 +361,7 @@ void Preferences::store(const QString &key, const QJsonValue &value)
     if (it != m_values.constEnd() && *it == value)
         return;
     m_values.insert(key, value);
-    m_unsaved = true;
+    ++m_changes;
     lock.unlock();
     scheduleWrite();
 }
@@ -334,7 +387,7 @@ void Preferences::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    m_unsaved = true;
+    ++m_changes;
     lock.unlock();
     flush();
 }
@@ -343,7 +396,7 @@ void Preferences::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_values = {};
-    m_unsaved = true;
+    ++m_changes;
     lock.unlock();
     flush();
 }

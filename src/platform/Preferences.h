@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,11 +18,14 @@ class QTimer;
 //
 // Stored as one JSON object under the user's config directory. Reads see a change at once;
 // the file is written once the changes have been quiet for a moment, at quit and when the
-// object goes, so a drag that stores a value per step costs one write. Each write replaces the
-// file as a whole and is checked to the last byte before it replaces anything, so a crash or a
-// full disk leaves the previous file as it was. A write that fails is said once (until a write
-// succeeds again) through notice(); the changes stay in memory and are tried again with the
-// next change and at quit.
+// object goes, so a drag that stores a value per step costs one write. The write after the
+// quiet period runs on a thread of its own, so the GUI thread never waits for the disk; writes
+// never overlap, each takes the values as they are when it starts, and quitting or destroying
+// the preferences waits for a write under way before writing the latest values. Each write
+// replaces the file as a whole and is checked to the last byte before it replaces anything, so
+// a crash or a full disk leaves the previous file as it was. A write that fails is said once
+// (until a write succeeds again) through notice(), on the preferences' thread; the changes stay
+// in memory and are tried again with the next change and at quit.
 //
 // A file that cannot be parsed is read as empty, reported once on the console and moved aside,
 // never silently overwritten; a file that cannot be read is never written over.
@@ -76,7 +80,8 @@ public:
     // Removes every key, written at once (tests start from a clean slate).
     void clear();
 
-    // Writes pending changes now. True when nothing is left unwritten.
+    // Writes pending changes now, on the calling thread, after any write under way. True when
+    // nothing is left unwritten.
     bool flush();
     bool hasUnsavedChanges() const;
 
@@ -94,18 +99,33 @@ signals:
     void notice(const QString &text);
 
 private:
+    // What one write gave: whether nothing is left unwritten, and the sentence to say, if any.
+    struct Outcome
+    {
+        bool ok = true;
+        QString notice;
+    };
+
     void load();
     void store(const QString &key, const QJsonValue &value);
     void scheduleWrite();
+    void writeInBackground();
+    void backgroundWriteDone(const QString &notice);
+    Outcome writeLatest(); // with m_writeMutex held
     void say(const QString &text);
 
     QString m_path;
     FileWriter m_writer;
     QTimer *m_quietTimer = nullptr;
-    mutable QMutex m_mutex;
+    QMutex m_writeMutex; // held for the whole of a write: one at a time
+    QThreadPool m_writePool; // runs the write after the quiet period
+    bool m_writing = false; // a background write is under way (GUI thread only)
+    bool m_writeAgain = false; // the quiet period ended during it (GUI thread only)
+    mutable QMutex m_mutex; // guards what follows
     QJsonObject m_values;
     std::atomic<bool> m_watchingQuit = false; // flush() is connected to aboutToQuit
-    bool m_unsaved = false; // m_values holds changes the file does not
+    quint64 m_changes = 0; // counts changes to m_values
+    quint64 m_written = 0; // the count m_values had when the file last took them
     bool m_failureSaid = false; // the last write failed and the user was told
     bool m_readOnly = false; // the file exists but could not be read
     QString m_readError; // why, when m_readOnly

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -99,6 +102,55 @@ Preferences::FileWriter countingWriter(int &writes)
     };
 }
 
+// The default writer, held at the start of each write until the test opens the gate; once
+// open it stays open. It records what it was given and whether writes ever overlapped.
+class HeldWriter
+{
+public:
+    Preferences::FileWriter writer()
+    {
+        return [this](const QString &path, const QByteArray &data) {
+            const int now = ++m_inFlight;
+            int most = mostAtOnce.load();
+            while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) { }
+            onGuiThread = onGuiThread || QThread::currentThread() == qApp->thread();
+            ++started;
+            // Bounded, and only once, so that a write held on the very thread that should open
+            // the gate fails the test instead of hanging it.
+            if (gateTimedOut)
+                ;
+            else if (m_gate.tryAcquire(1, 30'000))
+                m_gate.release();
+            else
+                gateTimedOut = true;
+            const Preferences::WriteResult result = Preferences::writeFileAtomically(path, data);
+            {
+                QMutexLocker lock(&m_mutex);
+                m_written << QJsonDocument::fromJson(data).object();
+            }
+            --m_inFlight;
+            return result;
+        };
+    }
+    void open() { m_gate.release(); }
+    QList<QJsonObject> written()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_written;
+    }
+
+    std::atomic<int> started = 0;
+    std::atomic<int> mostAtOnce = 0;
+    std::atomic<bool> onGuiThread = false;
+    std::atomic<bool> gateTimedOut = false;
+
+private:
+    QSemaphore m_gate;
+    std::atomic<int> m_inFlight = 0;
+    QMutex m_mutex;
+    QList<QJsonObject> m_written;
+};
+
 QStringList asideFiles(const QString &dir)
 {
     return QDir(dir).entryList({"preferences.json.corrupt-*"}, QDir::Files, QDir::Name);
@@ -135,6 +187,10 @@ private slots:
     void quietPeriodEndsInOneWrite();
     void pendingChangesAreWrittenAtTheEnd_data();
     void pendingChangesAreWrittenAtTheEnd();
+    void quietWriteLeavesTheGuiThreadFree();
+    void quietWriteFailureIsSaidOnce();
+    void endWaitsForTheWriteInFlight_data();
+    void endWaitsForTheWriteInFlight();
 
 private:
     QString prefsPath() const { return m_dir->filePath("preferences.json"); }
@@ -566,6 +622,94 @@ void TestPreferences::pendingChangesAreWrittenAtTheEnd()
     prefs.reset();
     QCOMPARE(writes, 1);
     QCOMPARE(Preferences(prefsPath()).string("bridgeIP"), std::optional<QString>("10.0.0.9"));
+}
+
+// The write after the quiet period runs away from the GUI thread: while it is held, the GUI
+// thread reads, changes values and turns its event loop. Writes never overlap, and what was
+// changed meanwhile is written once more, its latest value winning.
+void TestPreferences::quietWriteLeavesTheGuiThreadFree()
+{
+    HeldWriter held;
+    Preferences prefs(prefsPath(), std::chrono::milliseconds(0), held.writer());
+    prefs.setInteger("preferredWindowHeightLights", 300);
+    QTRY_COMPARE_WITH_TIMEOUT(held.started.load(), 1, 60'000);
+
+    QCOMPARE(prefs.integer("preferredWindowHeightLights"), 300);
+    for (int h = 301; h <= 344; ++h) {
+        prefs.setInteger("preferredWindowHeightLights", h);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(prefs.integer("preferredWindowHeightLights"), 344);
+    QVERIFY(prefs.hasUnsavedChanges());
+    held.open();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!prefs.hasUnsavedChanges(), 60'000);
+    QVERIFY(!held.gateTimedOut);
+    QVERIFY(!held.onGuiThread);
+    QCOMPARE(held.mostAtOnce.load(), 1);
+    const QList<QJsonObject> written = held.written();
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written.at(0).value("preferredWindowHeightLights").toInteger(), 300);
+    QCOMPARE(written.at(1).value("preferredWindowHeightLights").toInteger(), 344);
+    QCOMPARE(Preferences(prefsPath()).integer("preferredWindowHeightLights"), 344);
+}
+
+// A quiet-period write that fails is said once, on the GUI thread, however often it fails.
+void TestPreferences::quietWriteFailureIsSaidOnce()
+{
+    std::atomic<int> attempts = 0;
+    Preferences prefs(
+        prefsPath(), std::chrono::milliseconds(0), [&](const QString &, const QByteArray &) {
+            ++attempts;
+            return Preferences::WriteResult {false, "No space left on device"};
+        });
+    QList<QThread *> saidOn;
+    connect(&prefs, &Preferences::notice, [&] { saidOn << QThread::currentThread(); });
+
+    prefs.setInteger("keyIncrement", 25);
+    QTRY_COMPARE_WITH_TIMEOUT(saidOn.size(), 1, 60'000);
+    prefs.setInteger("keyIncrement", 30);
+    QTRY_COMPARE_WITH_TIMEOUT(attempts.load(), 2, 60'000);
+    QVERIFY(!prefs.flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(saidOn, QList<QThread *> {qApp->thread()});
+    QCOMPARE(prefs.integer("keyIncrement"), 30);
+    QVERIFY(!QFile::exists(prefsPath()));
+}
+
+void TestPreferences::endWaitsForTheWriteInFlight_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("application quits") << true;
+    QTest::newRow("preferences destroyed") << false;
+}
+
+// Quitting or destroying the preferences while a quiet-period write is under way waits for it,
+// then writes the latest values: the older write can never land last.
+void TestPreferences::endWaitsForTheWriteInFlight()
+{
+    QFETCH(bool, quit);
+    HeldWriter held;
+    auto prefs
+        = std::make_unique<Preferences>(prefsPath(), std::chrono::milliseconds(0), held.writer());
+    prefs->setString("bridgeIP", "10.0.0.1");
+    QTRY_COMPARE_WITH_TIMEOUT(held.started.load(), 1, 60'000);
+    prefs->setString("bridgeIP", "10.0.0.2");
+    held.open();
+    if (quit) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY(!prefs->hasUnsavedChanges());
+    }
+    prefs.reset();
+
+    QVERIFY(!held.gateTimedOut);
+    QCOMPARE(held.mostAtOnce.load(), 1);
+    const QList<QJsonObject> written = held.written();
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(written.first().value("bridgeIP").toString(), "10.0.0.1");
+    QCOMPARE(written.last().value("bridgeIP").toString(), "10.0.0.2");
+    QCOMPARE(Preferences(prefsPath()).string("bridgeIP"), std::optional<QString>("10.0.0.2"));
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)
