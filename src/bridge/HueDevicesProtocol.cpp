@@ -108,9 +108,19 @@ HueCommunicationLights::HueCommunicationLights(HueBridge &client, QString bridge
 
 void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> withData)
 {
+    // Nothing seen before: every reply is decoded.
+    fetchIfChanged(QString(),
+        [withData = std::move(withData)](const std::optional<LightsResult> &result, const QString &) {
+            withData(*result);
+        });
+}
+
+void HueCommunicationLights::fetchIfChanged(const QString &lastReply,
+    std::function<void(const std::optional<LightsResult> &, const QString &)> withData)
+{
     fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP, apiKey,
         QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,
-        std::move(withData));
+        lastReply, std::move(withData));
 }
 
 std::optional<QList<HueLight>> HueCommunicationLights::decode(

@@ -63,9 +63,19 @@ HueCommunicationGroups::HueCommunicationGroups(HueBridge &client, QString bridge
 
 void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> withData)
 {
+    // Nothing seen before: every reply is decoded.
+    fetchIfChanged(QString(),
+        [withData = std::move(withData)](const std::optional<GroupsResult> &result, const QString &) {
+            withData(*result);
+        });
+}
+
+void HueCommunicationGroups::fetchIfChanged(const QString &lastReply,
+    std::function<void(const std::optional<GroupsResult> &, const QString &)> withData)
+{
     fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP, apiKey,
         QStringLiteral("groups"), &HueCommunicationGroups::decode,
-        BridgeError::invalidData, std::move(withData));
+        BridgeError::invalidData, lastReply, std::move(withData));
 }
 
 std::optional<QList<HueGroup>> HueCommunicationGroups::decode(

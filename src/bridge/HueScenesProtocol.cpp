@@ -14,9 +14,19 @@ HueCommunicationScenes::HueCommunicationScenes(HueBridge &client, QString bridge
 
 void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> withData)
 {
+    // Nothing seen before: every reply is decoded.
+    fetchIfChanged(QString(),
+        [withData = std::move(withData)](const std::optional<ScenesResult> &result, const QString &) {
+            withData(*result);
+        });
+}
+
+void HueCommunicationScenes::fetchIfChanged(const QString &lastReply,
+    std::function<void(const std::optional<ScenesResult> &, const QString &)> withData)
+{
     fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP, apiKey,
         QStringLiteral("scenes"), &HueCommunicationScenes::decode,
-        BridgeError::invalidData, std::move(withData));
+        BridgeError::invalidData, lastReply, std::move(withData));
 }
 
 std::optional<QList<HueScene>> HueCommunicationScenes::decode(

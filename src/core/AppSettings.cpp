@@ -30,6 +30,8 @@ void AppSettings::modifyActionQueue(const std::function<void(QList<ActionQueueIt
 
 void AppSettings::setLights(const QList<HueLight> &v)
 {
+    // Announced also when equal: the lists read the hide preferences at each announcement.
+    // Unchanged replies of the bridge never come this far.
     m_lights = v;
     emit lightsChanged();
 }
@@ -42,6 +44,9 @@ void AppSettings::modifyLights(const std::function<void(QList<HueLight> &)> &fn)
 
 void AppSettings::setGroups(const QList<HueGroup> &v)
 {
+    // Observers hear of changes only (a merged group keeps the identity it had).
+    if (m_groups == v)
+        return;
     m_groups = v;
     emit groupsChanged();
 }
@@ -54,6 +59,8 @@ void AppSettings::modifyGroups(const std::function<void(QList<HueGroup> &)> &fn)
 
 void AppSettings::setScenes(const QList<HueScene> &v)
 {
+    if (m_scenes == v)
+        return;
     m_scenes = v;
     emit scenesChanged();
 }

@@ -30,6 +30,34 @@ void printLine(const QString &line)
     QTextStream(stdout) << line << Qt::endl;
 }
 
+QString storedLightOrder(const Preferences &prefs)
+{
+    return prefs.string(QStringLiteral("lightOrder")).value_or(QString());
+}
+
+// A record of a fresh list keeps the identity of the record it replaces (same bridge id): an
+// unchanged record then compares equal, and the rows that show it stay the same rows.
+template<typename Record>
+void keepIdentities(QList<Record> &fresh, const QList<Record> &current, QString Record::*bridgeId)
+{
+    if (current.isEmpty())
+        return;
+    QHash<QString, QUuid> ids;
+    ids.reserve(current.size());
+    // Walked backwards, as insert replaces: the first of a repeated bridge id wins.
+    for (qsizetype i = current.size() - 1; i >= 0; --i)
+        ids.insert(current[i].*bridgeId, current[i].id);
+    // Each identity goes to one record only: a repeated bridge id in the fresh list must not
+    // make two rows one.
+    for (Record &r : fresh) {
+        const auto it = ids.find(r.*bridgeId);
+        if (it != ids.end()) {
+            r.id = *it;
+            ids.erase(it);
+        }
+    }
+}
+
 } // namespace
 
 BridgeConnection::BridgeConnection(AppSettings &settings, Preferences &prefs,
@@ -43,6 +71,35 @@ BridgeConnection::BridgeConnection(AppSettings &settings, Preferences &prefs,
     , m_timer(new RepeatingTimer(kPollerIntervalMs, [this] { bridgeStateRefresherTick(); }, this))
 {
     connect(&m_credentials, &CredentialStore::apiKeyLoaded, this, &BridgeConnection::apiKeyLoaded);
+    // A list changed here (what the user did, shown before the bridge confirms it) may differ
+    // from what the bridge will say: its next reply is taken in full even when its text is the
+    // one taken before.
+    const auto forget = [this](Kind kind) {
+        return [this, kind] {
+            if (!m_publishing)
+                m_lastReply[kind] = {};
+        };
+    };
+    connect(&m_settings, &AppSettings::lightsChanged, this, forget(lightsKind));
+    connect(&m_settings, &AppSettings::groupsChanged, this, forget(groupsKind));
+    connect(&m_settings, &AppSettings::scenesChanged, this, forget(scenesKind));
+}
+
+QString BridgeConnection::lastReplyFor(Kind kind) const
+{
+    const LastReply &last = m_lastReply[kind];
+    if (last.address != m_settings.hueIP() || last.key != m_settings.hueKey())
+        return QString();
+    // The light list is arranged by the stored order, which the Lights pane may have changed.
+    if (kind == lightsKind && last.lightOrder != storedLightOrder(m_prefs))
+        return QString();
+    return last.text;
+}
+
+void BridgeConnection::forgetReplies()
+{
+    for (LastReply &last : m_lastReply)
+        last = {};
 }
 
 void BridgeConnection::apiKeyLoaded(const QString &key)
@@ -107,21 +164,37 @@ QList<HueLight> BridgeConnection::mergeOrderedLightListWithNewLightList(const Pr
 }
 
 template<typename Fetcher, typename Result, typename Handle>
-void BridgeConnection::fetchOnce(Kind kind, Handle handle)
+void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(BridgeConnection *))
 {
     if (m_inFlight[kind])
         return;
     m_inFlight[kind] = true;
     QPointer<BridgeConnection> self = this;
-    Fetcher(m_bridge, m_settings.hueIP(), m_settings.hueKey())
-        .fetch([self, kind, handle](const Result &result) {
-            UI([self, kind, handle, result] {
-                if (!self)
-                    return;
-                self->m_inFlight[kind] = false;
-                handle(self, result);
+    const QString address = m_settings.hueIP();
+    const QString key = m_settings.hueKey();
+    Fetcher(m_bridge, address, key)
+        .fetchIfChanged(lastReplyFor(kind),
+            [self, kind, handle, unchanged, address, key](
+                const std::optional<Result> &result, const QString &text) {
+                UI([self, kind, handle, unchanged, address, key, result, text] {
+                    if (!self)
+                        return;
+                    self->m_inFlight[kind] = false;
+                    if (!result) {
+                        if (unchanged)
+                            unchanged(self);
+                        return;
+                    }
+                    const bool taken = result->index() == 0;
+                    self->m_publishing = true;
+                    handle(self, *result);
+                    self->m_publishing = false;
+                    self->m_lastReply[kind] = taken
+                        ? LastReply {address, key, text,
+                              kind == lightsKind ? storedLightOrder(self->m_prefs) : QString()}
+                        : LastReply {};
+                });
             });
-        });
 }
 
 void BridgeConnection::fetchLights()
@@ -159,6 +232,12 @@ void BridgeConnection::fetchLights()
                 s.setConnectionErrorMessage(tr("We were unable to find any devices"));
                 break;
             }
+        },
+        [](BridgeConnection *self) {
+            // The bridge answered as before: still connected, without an error (both
+            // assignments announce nothing when so).
+            self->m_settings.setBridgeConnected(true);
+            self->m_settings.setConnectionErrorMessage(QString());
         });
 }
 
@@ -166,8 +245,11 @@ void BridgeConnection::fetchGroups()
 {
     fetchOnce<HueCommunicationGroups, GroupsResult>(
         groupsKind, [](BridgeConnection *self, const GroupsResult &result) {
-            if (const auto *groups = std::get_if<QList<HueGroup>>(&result))
-                self->m_settings.setGroups(*groups);
+            if (const auto *fetched = std::get_if<QList<HueGroup>>(&result)) {
+                QList<HueGroup> groups = *fetched;
+                keepIdentities(groups, self->m_settings.groups(), &HueGroup::group_id);
+                self->m_settings.setGroups(groups);
+            }
         });
 }
 
@@ -175,8 +257,11 @@ void BridgeConnection::fetchScenes()
 {
     fetchOnce<HueCommunicationScenes, ScenesResult>(
         scenesKind, [](BridgeConnection *self, const ScenesResult &result) {
-            if (const auto *scenes = std::get_if<QList<HueScene>>(&result))
-                self->m_settings.setScenes(*scenes);
+            if (const auto *fetched = std::get_if<QList<HueScene>>(&result)) {
+                QList<HueScene> scenes = *fetched;
+                keepIdentities(scenes, self->m_settings.scenes(), &HueScene::scene_id);
+                self->m_settings.setScenes(scenes);
+            }
         });
 }
 
@@ -266,6 +351,8 @@ void BridgeConnection::connectToBridge(const QString &hueIP, bool askKeyringAgai
         m_afterKeyLoaded = [this, hueIP] { connectToBridge(hueIP, false); };
         return;
     }
+    // A connect takes the bridge's state in full, whatever was seen before.
+    forgetReplies();
     // The key is read here, on the GUI thread; background work only carries it.
     const bool haveKey = !m_settings.hueKey().isEmpty();
     BG([self, hueIP, haveKey] {
@@ -300,6 +387,7 @@ void BridgeConnection::disconnectBridge()
         if (!self)
             return;
         AppSettings &s = self->m_settings;
+        self->forgetReplies();
         s.setLights({});
         s.setGroups({});
         s.setHueKey(QString());

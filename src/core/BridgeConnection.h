@@ -21,7 +21,9 @@ class RepeatingTimer;
 // The read path: connects to the bridge in AppSettings::hueIP (pairing first when there is no
 // key), fetches lights, groups and scenes, and polls them every 3.5 s while the user is idle.
 // At most one fetch of each kind is in flight: a poll tick that finds the previous fetch of a
-// kind still running skips that kind.
+// kind still running skips that kind. A reply whose text equals the last one of its kind that
+// was taken (same bridge, same key) is neither decoded nor published: an idle poll costs little
+// more than its two requests.
 class BridgeConnection final : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,11 @@ public:
     void ensureBridgeStateRefresherIsRunning();
     void bridgeStateRefresherTick(); // one tick of the poller (the timer calls it)
     QTimer *bridgeStateRefresher() const; // null while the poller is stopped
+    // Whether a fetch of any kind is still waiting for its reply to be handled.
+    bool fetchInFlight() const
+    {
+        return m_inFlight[lightsKind] || m_inFlight[groupsKind] || m_inFlight[scenesKind];
+    }
     void stop();
 
     // The fetched lights in the order on screen (kept lights first, new ones after, then the
@@ -68,9 +75,22 @@ private:
     const Clock &m_clock;
     RepeatingTimer *m_timer;
     bool m_inFlight[kindCount] = {false, false, false};
+    // The last reply of each kind that was decoded and published, with what it was fetched by.
+    struct LastReply
+    {
+        QString address;
+        QString key;
+        QString text;
+        QString lightOrder; // lights: the stored order the published list was arranged by
+    };
+    LastReply m_lastReply[kindCount];
+    bool m_publishing = false; // a fetch result is being assigned to the settings
+    QString lastReplyFor(Kind kind) const; // empty unless still comparable
+    void forgetReplies();
     // Starts a fetch of that kind unless one is still running; handle gets the result on the
-    // GUI thread, after the kind is free again.
+    // GUI thread, after the kind is free again; unchanged runs instead when the reply is the one
+    // taken last time.
     template<typename Fetcher, typename Result, typename Handle>
-    void fetchOnce(Kind kind, Handle handle);
+    void fetchOnce(Kind kind, Handle handle, void (*unchanged)(BridgeConnection *) = nullptr);
     std::function<void()> m_afterKeyLoaded; // the connect waiting for the key
 };

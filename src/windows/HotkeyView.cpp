@@ -167,12 +167,29 @@ HotkeysIndividualView::HotkeysIndividualView(
             settings->preferences().setInteger(
                 QStringLiteral("keyIncrement"), settings->keyIncrement());
     });
-    // The pane is made at start-up, before any group is known: the slots follow the groups as
-    // they arrive and change, each keeping its choice.
-    connect(settings, &AppSettings::groupsChanged, this, [this, settings] {
-        for (GroupActionPicker *picker : std::as_const(m_pickers))
-            picker->setGroups(settings->groups());
+    // The pane may be made before any group is known: the slots follow the groups as they
+    // arrive and change, each keeping its choice. While the pane is not on screen they catch up
+    // when it is shown, not at every change.
+    connect(settings, &AppSettings::groupsChanged, this, [this] {
+        if (isVisible())
+            refreshPickers();
+        else
+            m_groupsStale = true;
     });
+}
+
+void HotkeysIndividualView::refreshPickers()
+{
+    m_groupsStale = false;
+    for (GroupActionPicker *picker : std::as_const(m_pickers))
+        picker->setGroups(m_settings->groups());
+}
+
+void HotkeysIndividualView::showEvent(QShowEvent *event)
+{
+    if (m_groupsStale)
+        refreshPickers();
+    HotkeyBlock::showEvent(event);
 }
 
 GroupActionPicker *HotkeysIndividualView::picker(int slot) const

@@ -77,8 +77,14 @@ public:
     GroupActionPicker *picker(int slot) const;
     SegmentedPicker *stepSize() const { return m_stepSize; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void refreshPickers();
+
     AppSettings *m_settings;
     QList<GroupActionPicker *> m_pickers;
+    bool m_groupsStale = false; // the groups changed while the pane was not on screen
     SegmentedPicker *m_stepSize;
 };

@@ -202,6 +202,10 @@ private slots:
         QTRY_COMPARE(groups.size(), 1);
         env.clock.advanceMs(5000); // idle, at minute 16: lights and groups are due
         for (int tick = 1; tick <= 2; ++tick) {
+            // A reply that differs from the last, so that it is published.
+            QByteArray renamed = kGroups;
+            renamed.replace("Kitchen", "Kitchen " + QByteArray::number(tick));
+            m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, renamed});
             env.app.bridgeStateRefresherTick();
             QTRY_COMPARE(paths(*m_bridge).count("GET /api/KEY/groups"), 1 + tick);
             QTRY_COMPARE(groups.size(), 1 + tick);
@@ -236,6 +240,85 @@ private slots:
         QTRY_COMPARE(m_bridge->requests().size(), 3);
         QTest::qWait(50);
         QCOMPARE(env.settings().groups(), groupsBefore);
+    }
+
+    // A poll whose replies did not change publishes nothing; a reply that differs only in its
+    // bytes publishes nothing either, and a changed group keeps its record identity.
+    void unchangedRepliesPublishNothing()
+    {
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(env.settings().scenes().size(), 1);
+        QTRY_COMPARE(env.settings().groups().size(), 1);
+        QTRY_COMPARE(env.settings().lights().size(), 2);
+        QTRY_VERIFY(env.settings().bridgeConnected());
+        const QUuid groupId = env.settings().groups().first().id;
+        const QUuid sceneId = env.settings().scenes().first().id;
+        QSignalSpy lights(&env.settings(), &AppSettings::lightsChanged);
+        QSignalSpy groups(&env.settings(), &AppSettings::groupsChanged);
+        QSignalSpy scenes(&env.settings(), &AppSettings::scenesChanged);
+        QSignalSpy connected(&env.settings(), &AppSettings::bridgeConnectedChanged);
+        QSignalSpy error(&env.settings(), &AppSettings::connectionErrorMessageChanged);
+        const auto poll = [&] {
+            const qsizetype before = m_bridge->requests().size();
+            env.app.fetchLights();
+            env.app.fetchGroups();
+            env.app.fetchScenes();
+            QTRY_COMPARE(m_bridge->requests().size(), before + 3);
+            // Each kind is free again once its reply has been handled.
+            QTRY_VERIFY(!env.connection().fetchInFlight());
+            CoreTestEnv::settle();
+        };
+
+        poll();
+        for (QSignalSpy *spy : {&lights, &groups, &scenes, &connected, &error})
+            QCOMPARE(spy->size(), 0);
+        QVERIFY(env.settings().bridgeConnected());
+
+        // Other bytes, the same records: new records for the same groups and scenes compare
+        // equal, as they keep the identity of those they replace.
+        QByteArray spaced = kGroups;
+        spaced.replace(",", ", ");
+        m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, spaced});
+        QByteArray spacedScenes = kScenes;
+        spacedScenes.replace(",", ", ");
+        m_bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, spacedScenes});
+        poll();
+        QCOMPARE(groups.size(), 0);
+        QCOMPARE(scenes.size(), 0);
+
+        QByteArray renamed = kGroups;
+        renamed.replace("Kitchen", "Galley");
+        m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, renamed});
+        poll();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(env.settings().groups().first().name, "Galley");
+        QCOMPARE(env.settings().groups().first().id, groupId);
+        QCOMPARE(env.settings().scenes().first().id, sceneId);
+        QCOMPARE(lights.size(), 0);
+
+        // A record changed here (a write that the bridge may not take) is put right by the next
+        // reply even when that reply's bytes are the ones seen before.
+        env.settings().modifyLights([](QList<HueLight> &l) { l[0].is_on = false; });
+        poll();
+        QVERIFY(env.settings().lights().first().is_on);
+
+        // So is a light list whose stored order the Lights pane changed meanwhile.
+        CoreTestEnv::prefs().setString("lightOrder", "2,1");
+        poll();
+        QCOMPARE(env.settings().lights().first().lamp_id, "2");
+
+        // After a failed reply, the reply seen before the failure is taken again and confirms
+        // the connection.
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", {500, "{}"});
+        poll();
+        QVERIFY(!env.settings().bridgeConnected());
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", {200, lightsReply({"1", "2"})});
+        poll();
+        QVERIFY(env.settings().bridgeConnected());
+        QCOMPARE(connected.size(), 2);
     }
 
     void disconnect()

@@ -49,6 +49,29 @@ private slots:
         QCOMPARE(connected.size(), 2);
     }
 
+    // The same holds for the group and scene lists: equal records (same identity) are no
+    // change.
+    void listSettersEmitOnChangeOnly()
+    {
+        CoreTestEnv env;
+        AppSettings &s = env.settings();
+        QSignalSpy groups(&s, &AppSettings::groupsChanged);
+        QSignalSpy scenes(&s, &AppSettings::scenesChanged);
+        HueGroup kitchen;
+        kitchen.group_id = "1";
+        HueScene relax;
+        relax.scene_id = "s1";
+        for (int i = 0; i < 3; ++i) {
+            s.setGroups({kitchen});
+            s.setScenes({relax});
+        }
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(scenes.size(), 1);
+        kitchen.name = "Kitchen";
+        s.setGroups({kitchen});
+        QCOMPARE(groups.size(), 2);
+    }
+
     void loadPreferencesFromEmpty()
     {
         CoreTestEnv env;

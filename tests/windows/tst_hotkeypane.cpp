@@ -235,6 +235,7 @@ private slots:
         prefs().setString("hotkeyCustomGroupAction0", "3_darker");
         CoreTestEnv env;
         HotkeysIndividualView view(&env.settings(), nullptr);
+        view.show();
         GroupActionPicker *picker = view.picker(0);
         QCOMPARE(picker->count(), 1);
         QCOMPARE(picker->currentIndex(), -1);
@@ -248,6 +249,24 @@ private slots:
         QCOMPARE(picker->count(), 5);
         QCOMPARE(picker->currentIndex(), -1);
         QCOMPARE(prefs().string("hotkeyCustomGroupAction0"), QString("3_darker"));
+    }
+
+    // Off screen the slots do not follow every change of the groups; they catch up when the
+    // pane is shown.
+    void hiddenPaneCatchesUpWhenShown()
+    {
+        CoreTestEnv env;
+        HotkeysIndividualView view(&env.settings(), nullptr);
+        GroupActionPicker *picker = view.picker(0);
+        env.settings().setGroups({group("3", "Kitchen"), group("4", "Hall")});
+        QCOMPARE(picker->count(), 1);
+        view.show();
+        QCOMPARE(picker->count(), 9);
+        view.hide();
+        env.settings().setGroups({group("4", "Hall")});
+        QCOMPARE(picker->count(), 9);
+        view.show();
+        QCOMPARE(picker->count(), 5);
     }
 
     // The step size follows keyIncrement and stores what the user picks.
