@@ -85,50 +85,56 @@ void AppShell::applicationDidFinishLaunching()
     m_core.createSettings();
     AppSettings *settings = m_core.settings;
 
-    // 3. Global hotkeys.
+    // 3. Stored preferences (the icon's image is one of them; the key is read in the
+    //    background).
+    m_core.loadPreferences();
+
+    // 4. The tray icon, before everything else that the user cannot see yet.
+    createStatusItem();
+
+    // 5. Global hotkeys.
     m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
     m_shortcuts->setMessageHandler([settings](const QString &line) { settings->logger(line); });
     m_core.registerKeyboardHotkeys(*m_shortcuts);
 
-    // 4. Stored preferences.
-    m_core.loadPreferences();
-
-    // 5. The panel's content.
+    // 6. The panel's content and its window. The settings window is built when first shown.
     m_contentView = new ContentView(settings, m_core.builders(), m_core.connection());
+    m_windowController = new StatusBarMenuWindowController(
+        m_statusBarItem, m_contentView, m_core.preferences(), this);
+    connect(m_contentView, &ContentView::closePanelRequested, m_windowController,
+        &StatusBarMenuWindowController::close);
+    connect(m_contentView, &ContentView::showSettingsRequested, this,
+        [this] { preferencesWindowController()->showWindow(); });
 
-    // 6. The settings window.
+    // 7. The context menu.
+    buildContextMenu();
+
+    // 8. Connect to the stored bridge, or find one first (in the background).
+    m_core.launchConnect();
+
+    // 9. The welcome window, until the user has seen it.
+    if (m_core.preferences().storedBoolean(QStringLiteral("hasSeenWelcomeScreen")) != true)
+        showWelcomeWindow();
+
+    // 10. Launch at login: bring an entry of an earlier version up to date.
+    Autostart().migrateIfNeeded();
+}
+
+PreferencesWindowController *AppShell::preferencesWindowController()
+{
+    if (m_preferencesWindowController || !m_core.settings)
+        return m_preferencesWindowController;
+    AppSettings *settings = m_core.settings;
     m_preferencesWindowController = new PreferencesWindowController(this);
     using Pane = PreferencesWindowController::Pane;
-    m_preferencesWindowController->setPaneWidget(Pane::Connection, makeConnectionPane(settings, &m_core));
+    m_preferencesWindowController->setPaneWidget(
+        Pane::Connection, makeConnectionPane(settings, &m_core));
     m_preferencesWindowController->setPaneWidget(Pane::Advanced, makeAdvancedPane(settings));
     m_preferencesWindowController->setPaneWidget(Pane::Lights, makeLightsPane(settings));
     m_preferencesWindowController->setPaneWidget(
         Pane::Hotkeys, makeHotkeysPane(settings, m_shortcuts));
     m_preferencesWindowController->setPaneWidget(Pane::ForeverFree, makeSupportPane(settings));
-
-    // 7. The tray icon.
-    createStatusItem();
-
-    // 8. The panel window around the content.
-    m_windowController = new StatusBarMenuWindowController(
-        m_statusBarItem, m_contentView, m_core.preferences(), this);
-    connect(m_contentView, &ContentView::closePanelRequested, m_windowController,
-        &StatusBarMenuWindowController::close);
-    connect(m_contentView, &ContentView::showSettingsRequested, m_preferencesWindowController,
-        &PreferencesWindowController::showWindow);
-
-    // 9. The context menu.
-    buildContextMenu();
-
-    // 10. Connect to the stored bridge, or find one first (in the background).
-    m_core.launchConnect();
-
-    // 11. The welcome window, until the user has seen it.
-    if (m_core.preferences().storedBoolean(QStringLiteral("hasSeenWelcomeScreen")) != true)
-        showWelcomeWindow();
-
-    // 12. Launch at login: bring an entry of an earlier version up to date.
-    Autostart().migrateIfNeeded();
+    return m_preferencesWindowController;
 }
 
 void AppShell::fileNotifications()
@@ -282,8 +288,8 @@ void AppShell::allOffInMinutes(qint64 minutes)
 
 void AppShell::openSettings()
 {
-    if (m_preferencesWindowController)
-        m_preferencesWindowController->showWindow();
+    if (PreferencesWindowController *controller = preferencesWindowController())
+        controller->showWindow();
     if (m_windowController)
         m_windowController->close();
 }

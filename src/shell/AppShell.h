@@ -54,10 +54,10 @@ public:
     QSystemTrayIcon *statusBarItem() const { return m_statusBarItem; }
     QMenu *contextMenu() const { return m_contextMenu; }
     StatusBarMenuWindowController *windowController() const { return m_windowController; }
-    PreferencesWindowController *preferencesWindowController() const
-    {
-        return m_preferencesWindowController;
-    }
+    // The settings window with its panes, built at the first call after start-up began (it is
+    // not needed before its first show).
+    PreferencesWindowController *preferencesWindowController();
+    bool preferencesWindowBuilt() const { return m_preferencesWindowController != nullptr; }
     GlobalShortcuts *globalShortcuts() const { return m_shortcuts; }
     SystemPower *systemPower() const { return m_power; }
     ContentView *contentView() const { return m_contentView; }

@@ -121,6 +121,8 @@ private slots:
         QVERIFY(shell.statusBarItem() && !shell.statusBarItem()->icon().isNull());
         QVERIFY(shell.windowController() && !shell.windowController()->isShown());
         QCOMPARE(shell.windowController()->window()->contentWidget(), shell.contentView());
+        // The settings window and its panes wait for their first show.
+        QVERIFY(!shell.preferencesWindowBuilt());
         QVERIFY(!shell.preferencesWindowController()->window()->isVisible());
 
         // No X11 here: the hotkeys say so once in the in-app log.
@@ -520,6 +522,7 @@ private slots:
             QVERIFY(queue[i].endpoint == endpoints[i]);
             QVERIFY2(queue[i].body.contains(body), qPrintable(queue[i].body));
         }
+        QVERIFY(!env.shell.preferencesWindowBuilt()); // the hotkeys need no settings window
     }
 
     void shortcutBindingsArePersisted()
