@@ -47,13 +47,10 @@ int main(int argc, char *argv[])
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One Lanterly per session: a second launch opens the running one's panel and ends.
+    // One Lanterly per session: a second launch opens the running one's panel and ends. The
+    // bus answers while the services below are built; the UI follows the answer, so a second
+    // launch never shows an icon of its own.
     SingleInstance instance(QStringLiteral(LANTERLY_APP_ID));
-    const SingleInstance::Claim claim = instance.claim();
-    if (!claim.message.isEmpty())
-        std::printf("%s\n", qPrintable(claim.message));
-    if (claim.role != SingleInstance::Role::Primary)
-        return claim.role == SingleInstance::Role::HandedOver ? 0 : 1;
 
     QTranslator translator;
     if (loadTranslation(translator, QLocale()))
@@ -70,11 +67,20 @@ int main(int argc, char *argv[])
     HueBridge bridge(HueBridge::bundledCertificates());
     AppDelegate core(preferences, credentials, bridge, Clock::system());
     AppShell shell(core);
-    shell.applicationDidFinishLaunching();
-    // A later launch's request, also one that came while start-up ran, opens the panel.
-    QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, [&shell] {
-        if (shell.windowController() && !shell.windowController()->isShown())
-            shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+    instance.claim([&instance, &shell](const SingleInstance::Claim &claim) {
+        if (!claim.message.isEmpty())
+            std::printf("%s\n", qPrintable(claim.message));
+        if (claim.role != SingleInstance::Role::Primary) {
+            std::fflush(stdout);
+            QCoreApplication::exit(claim.role == SingleInstance::Role::HandedOver ? 0 : 1);
+            return;
+        }
+        shell.applicationDidFinishLaunching();
+        // A later launch's request, also one that came while start-up ran, opens the panel.
+        QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, [&shell] {
+            if (shell.windowController() && !shell.windowController()->isShown())
+                shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        });
     });
 
     const int status = QApplication::exec();

@@ -5,6 +5,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QMetaMethod>
 
 namespace {
@@ -97,54 +99,112 @@ QString SingleInstance::objectPath() const
     return QLatin1Char('/') + path;
 }
 
-SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds timeout)
+QDBusConnection SingleInstance::bus() const
 {
-    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                                     : QDBusConnection(m_connectionName);
+    return m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
+                                      : QDBusConnection(m_connectionName);
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::prepare(QDBusConnection &bus)
+{
     // No session bus (a bare X session, a container): nobody to ask, nothing to worry about.
     if (!bus.isConnected() || !bus.interface())
-        return {};
-
+        return Claim {};
     // The object exists before the name does, so a launch that finds the name can call it.
     if (!bus.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors))
-        return {Role::Primary,
+        return Claim {Role::Primary,
             QStringLiteral("Lanterly cannot tell whether it already runs: %1.")
                 .arg(bus.lastError().message())};
+    return std::nullopt;
+}
 
-    // Asked directly, with the same bound as the hand-over: the library's own request would
-    // wait up to 25 s for a bus that does not answer, before any window exists.
+QDBusMessage SingleInstance::nameRequest() const
+{
+    // Asked directly: the library's own request would wait up to 25 s for a bus that does not
+    // answer, before any window exists.
     constexpr uint doNotQueue = 0x4;
-    constexpr uint primaryOwner = 1, alreadyOwner = 4;
     QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("RequestName"));
     request << m_serviceName << doNotQueue;
-    const QDBusMessage reply = bus.call(request, QDBus::Block, int(timeout.count()));
+    return request;
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::takeNameAnswer(
+    QDBusConnection &bus, const QDBusMessage &reply)
+{
+    constexpr uint primaryOwner = 1, alreadyOwner = 4;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         bus.unregisterObject(objectPath());
-        return {Role::Primary,
+        return Claim {Role::Primary,
             QStringLiteral("Lanterly cannot tell whether it already runs: %1.")
                 .arg(reply.errorMessage())};
     }
     const uint answer = reply.arguments().constFirst().toUInt();
     if (answer == primaryOwner || answer == alreadyOwner) {
         m_registered = true;
-        return {};
+        return Claim {};
     }
     bus.unregisterObject(objectPath());
+    return std::nullopt; // another process owns the name
+}
 
-    // The other instance may still be starting; it answers once its event loop runs. The UI
-    // of this process does not exist yet, so waiting here blocks nobody.
-    const QDBusMessage call
-        = QDBusMessage::createMethodCall(m_serviceName, objectPath(), interfaceName(), kShowPanel);
-    const QDBusMessage handedOver = bus.call(call, QDBus::Block, int(timeout.count()));
-    if (handedOver.type() == QDBusMessage::ReplyMessage)
+QDBusMessage SingleInstance::showPanelCall() const
+{
+    return QDBusMessage::createMethodCall(m_serviceName, objectPath(), interfaceName(), kShowPanel);
+}
+
+SingleInstance::Claim SingleInstance::handOverAnswer(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ReplyMessage)
         return {
             Role::HandedOver, QStringLiteral("Lanterly is already running; its panel was opened.")};
     return {Role::NoAnswer,
         QStringLiteral("Lanterly is already running but did not answer (%1). Quit it before "
                        "starting Lanterly again.")
-            .arg(handedOver.errorMessage())};
+            .arg(reply.errorMessage())};
+}
+
+SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds timeout)
+{
+    QDBusConnection connection = bus();
+    if (const std::optional<Claim> decided = prepare(connection))
+        return *decided;
+    const QDBusMessage reply = connection.call(nameRequest(), QDBus::Block, int(timeout.count()));
+    if (const std::optional<Claim> decided = takeNameAnswer(connection, reply))
+        return *decided;
+    // The other instance may still be starting; it answers once its event loop runs.
+    return handOverAnswer(connection.call(showPanelCall(), QDBus::Block, int(timeout.count())));
+}
+
+void SingleInstance::claim(
+    std::function<void(const Claim &)> done, std::chrono::milliseconds timeout)
+{
+    QDBusConnection connection = bus();
+    if (const std::optional<Claim> decided = prepare(connection)) {
+        QMetaObject::invokeMethod(
+            this, [done, claim = *decided] { done(claim); }, Qt::QueuedConnection);
+        return;
+    }
+    const int bound = int(timeout.count());
+    auto *request = new QDBusPendingCallWatcher(connection.asyncCall(nameRequest(), bound), this);
+    connect(request, &QDBusPendingCallWatcher::finished, this,
+        [this, done, bound](QDBusPendingCallWatcher *answered) {
+            answered->deleteLater();
+            QDBusConnection connection = bus();
+            if (const std::optional<Claim> decided = takeNameAnswer(connection, answered->reply())) {
+                done(*decided);
+                return;
+            }
+            // The other instance may still be starting; it answers once its event loop runs.
+            auto *handOver
+                = new QDBusPendingCallWatcher(connection.asyncCall(showPanelCall(), bound), this);
+            connect(handOver, &QDBusPendingCallWatcher::finished, this,
+                [done](QDBusPendingCallWatcher *handedOver) {
+                    handedOver->deleteLater();
+                    done(handOverAnswer(handedOver->reply()));
+                });
+        });
 }
 
 #include "SingleInstance.moc"

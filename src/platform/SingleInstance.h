@@ -4,6 +4,11 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
+
+class QDBusConnection;
+class QDBusMessage;
 
 // One Lanterly per session. The first launch owns a well-known name on the session bus and
 // answers ShowPanel calls on its object; a later launch finds the name taken, asks the owner
@@ -40,8 +45,12 @@ public:
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
     // Tries to own the name. When another process owns it, asks that one to open its panel.
-    // Runs before the UI exists and blocks, each of its two bus calls for at most timeout.
+    // Blocks, each of its two bus calls for at most timeout: for a thread that may wait.
     Claim claim(std::chrono::milliseconds timeout = kHandOverTimeout);
+    // The same without waiting: returns at once, and done gets the outcome on a later
+    // event-loop turn of this object's thread (each bus call still bounded by timeout).
+    void claim(std::function<void(const Claim &)> done,
+        std::chrono::milliseconds timeout = kHandOverTimeout);
 
     QString serviceName() const { return m_serviceName; }
     QString objectPath() const;
@@ -60,6 +69,14 @@ protected:
 private:
     friend class SingleInstanceAdaptor;
     void requestShowPanel();
+    QDBusConnection bus() const;
+    // The outcome when there is no need to ask for the name; otherwise our object is ready.
+    std::optional<Claim> prepare(QDBusConnection &bus);
+    QDBusMessage nameRequest() const;
+    // The outcome of the name request; none when another process owns the name.
+    std::optional<Claim> takeNameAnswer(QDBusConnection &bus, const QDBusMessage &reply);
+    QDBusMessage showPanelCall() const;
+    static Claim handOverAnswer(const QDBusMessage &reply);
 
     std::atomic<bool> m_showPanelPending = false;
     QString m_serviceName;

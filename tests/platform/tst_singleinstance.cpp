@@ -37,6 +37,7 @@ private slots:
     void ownerThatDoesNotAnswer();
     void nameIsFreeAgainWhenTheFirstEnds();
     void noBusRunsAlone();
+    void claimWithoutWaiting();
 
 private:
     QString m_daemonPath;
@@ -190,6 +191,44 @@ void TestSingleInstance::noBusRunsAlone()
     const SingleInstance::Claim claim = alone.claim();
     QCOMPARE(claim.role, SingleInstance::Role::Primary);
     QCOMPARE(claim.message, QString());
+}
+
+// The claim that does not wait: the same outcomes, each told on a later event-loop turn.
+void TestSingleInstance::claimWithoutWaiting()
+{
+    std::optional<SingleInstance::Claim> outcome;
+    const auto take = [&outcome](const SingleInstance::Claim &claim) { outcome = claim; };
+
+    QThread firstThread;
+    firstThread.start();
+    auto *first = new SingleInstance(kService, m_address);
+    first->claim(take);
+    QVERIFY(!outcome);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome, 30'000);
+    QCOMPARE(outcome->role, SingleInstance::Role::Primary);
+    QCOMPARE(outcome->message, QString());
+    QSignalSpy shown(first, &SingleInstance::showPanelRequested);
+    first->moveToThread(&firstThread);
+
+    outcome.reset();
+    SingleInstance second(kService, m_address);
+    second.claim(take, 30s);
+    QVERIFY(!outcome);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome, 30'000);
+    QCOMPARE(outcome->role, SingleInstance::Role::HandedOver);
+    QCOMPARE(outcome->message, QStringLiteral("Lanterly is already running; its panel was opened."));
+    QTRY_COMPARE(shown.size(), 1);
+    QMetaObject::invokeMethod(first, &QObject::deleteLater);
+    firstThread.quit();
+    QVERIFY(firstThread.wait(30'000));
+
+    outcome.reset();
+    SingleInstance alone(kService, "unix:path=" + m_dir->filePath("no-such-bus"));
+    alone.claim(take);
+    QVERIFY(!outcome);
+    QTRY_VERIFY(outcome);
+    QCOMPARE(outcome->role, SingleInstance::Role::Primary);
+    QCOMPARE(outcome->message, QString());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
