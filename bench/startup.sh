@@ -1,0 +1,130 @@
+#!/bin/bash
+# Start to a docked tray icon, and resident memory a while later: Lanterly against a bare Qt
+# tray application (bench/bare_tray.cpp), side by side.
+#
+#   bench/startup.sh BUILD_DIR [RUNS] [SECONDS]
+#
+# BUILD_DIR holds src/lanterly and bench/bare_tray (configure with -DLANTERLY_BUILD_BENCH=ON).
+# Runs happen in turn, Lanterly then the bare app, RUNS times each (default 7); every figure is
+# the median. Everything happens on a private X server (Xvfb) with openbox and a tray host
+# (trayer), on a private session bus, with a configuration directory of its own whose stored
+# bridge address is a closed loopback port: no run ever searches the network, and the user's
+# keyring, settings and session are never touched. Needs Xvfb, openbox, trayer, xwininfo and
+# dbus-run-session.
+set -eu
+
+if [[ -z "${LANTERLY_STARTUP_WORK:-}" ]]; then
+    # Everything a run writes (settings, a keyring daemon the bus may start, caches) goes to a
+    # directory of its own, set before the private bus starts so its services inherit it.
+    LANTERLY_STARTUP_WORK=$(mktemp -d)
+    export LANTERLY_STARTUP_WORK
+    export XDG_CONFIG_HOME="$LANTERLY_STARTUP_WORK/config" XDG_DATA_HOME="$LANTERLY_STARTUP_WORK/data"
+    export XDG_CACHE_HOME="$LANTERLY_STARTUP_WORK/cache" XDG_RUNTIME_DIR="$LANTERLY_STARTUP_WORK/run"
+    mkdir -p "$XDG_CONFIG_HOME/Lanterly" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    status=0
+    dbus-run-session -- "$0" "$@" || status=$?
+    rm -rf "$LANTERLY_STARTUP_WORK"
+    exit $status
+fi
+
+build=$(cd "${1:?usage: startup.sh BUILD_DIR [RUNS] [SECONDS]}" && pwd)
+runs=${2:-7}
+settle=${3:-60}
+app="$build/src/lanterly"
+bare="$build/bench/bare_tray"
+for f in "$app" "$bare"; do
+    [[ -x $f ]] || { echo "missing $f" >&2; exit 2; }
+done
+
+work=$LANTERLY_STARTUP_WORK
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+display=99
+while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+tray=""
+for _ in $(seq 100); do
+    # The tray host's panel window; docked icons are reparented into it.
+    tray=$(xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ { print $1; exit }')
+    [[ -n $tray ]] && break
+    sleep 0.05
+done
+[[ -n $tray ]] || { echo "the tray host did not start" >&2; exit 1; }
+sleep 0.5
+
+# A closed loopback port: the stored address leads nowhere, so no discovery ever runs.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+
+now_ns() { date +%s%N; }
+
+# Milliseconds from launch to a window of class $2 inside the tray host; resident kB after
+# $settle seconds. Prints "ms kB".
+measure() {
+    local cmd=$1 class=$2
+    # Each run starts as on a day after the first: the welcome window was seen.
+    printf '{"bridgeIP":"127.0.0.1:%s","hasSeenWelcomeScreen":true}\n' "$port" \
+        >"$XDG_CONFIG_HOME/Lanterly/preferences.json"
+    local start end pid
+    start=$(now_ns)
+    "$cmd" >>"$work/run.log" 2>&1 &
+    pid=$!
+    end=""
+    local give_up=$((start + 30000000000))
+    while (($(now_ns) < give_up)); do
+        if xwininfo -id "$tray" -tree 2>/dev/null | grep -q "(\"$class\""; then
+            end=$(now_ns)
+            break
+        fi
+    done
+    [[ -n $end ]] || { echo "no docked icon for $cmd" >&2; kill "$pid"; return 1; }
+    sleep "$settle"
+    local rss
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    # The icon must have left the tray before the next run looks for one.
+    for _ in $(seq 200); do
+        xwininfo -id "$tray" -tree 2>/dev/null | grep -q "(\"$class\"" || break
+        sleep 0.01
+    done
+    echo "$(((end - start) / 1000000)) $rss"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+: >"$work/app" ; : >"$work/bare"
+measure "$app" lanterly >/dev/null   # warm-up: file caches, font cache
+# The stored address must have been taken: a search for bridges is never what is measured.
+if grep -q "detectBridge" "$work/run.log" || ! grep -q "127.0.0.1:$port" "$work/run.log"; then
+    echo "Lanterly did not take the stored loopback address; stopping" >&2
+    exit 1
+fi
+measure "$bare" bare_tray >/dev/null
+for i in $(seq "$runs"); do
+    measure "$app" lanterly >>"$work/app"
+    measure "$bare" bare_tray >>"$work/bare"
+done
+
+app_ms=$(cut -d' ' -f1 "$work/app" | median)
+bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
+app_kb=$(cut -d' ' -f2 "$work/app" | median)
+bare_kb=$(cut -d' ' -f2 "$work/bare" | median)
+echo "start to docked icon (median of $runs): Lanterly $app_ms ms, bare tray $bare_ms ms," \
+     "ratio $(awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')"
+echo "resident memory after ${settle} s (median): Lanterly $((app_kb / 1024)) MB, bare tray" \
+     "$((bare_kb / 1024)) MB, ratio $(awk -v a="$app_kb" -v b="$bare_kb" 'BEGIN { printf "%.2f", a / b }')"
+echo "each run (ms kB): Lanterly: $(tr '\n' ' ' <"$work/app")| bare: $(tr '\n' ' ' <"$work/bare")"
