@@ -167,7 +167,11 @@ int main(int argc, char *argv[])
         ? qEnvironmentVariableIntValue("BENCH_ROUNDS")
         : 200;
     QTextStream out(stdout);
+    // BENCH_MODE=changed or unchanged runs one of the two (for a profiler).
+    const QByteArray mode = qgetenv("BENCH_MODE");
     for (const bool changing : {true, false}) {
+        if (!mode.isEmpty() && (mode == "changed") != changing)
+            continue;
         std::vector<qint64> wall, cpu;
         publishes = 0;
         for (int r = 0; r < rounds; ++r) {

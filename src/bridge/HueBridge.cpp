@@ -122,7 +122,10 @@ bool readBounded(QNetworkReply *reply, RequestState &state)
 {
     if (state.tooLarge || !reply->isOpen()) // an aborted reply is closed
         return false;
-    state.body += reply->read(HueBridge::MaxReplyBytes + 1 - state.body.size());
+    // Only what has arrived: a read of the whole bound would allocate (and free) megabytes
+    // for every reply, a cost each poll would pay.
+    const qint64 room = HueBridge::MaxReplyBytes + 1 - state.body.size();
+    state.body += reply->read(qMin(reply->bytesAvailable(), room));
     if (state.body.size() <= HueBridge::MaxReplyBytes)
         return false;
     state.tooLarge = true;
