@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <ctime>
 #include <pthread.h>
@@ -167,7 +169,7 @@ int main(int argc, char *argv[])
         ? qEnvironmentVariableIntValue("BENCH_ROUNDS")
         : 200;
     QTextStream out(stdout);
-    // BENCH_MODE=changed or unchanged runs one of the two (for a profiler).
+    // BENCH_MODE=changed, unchanged or idle runs one of the three (for a profiler).
     const QByteArray mode = qgetenv("BENCH_MODE");
     for (const bool changing : {true, false}) {
         if (!mode.isEmpty() && (mode == "changed") != changing)
@@ -186,6 +188,31 @@ int main(int argc, char *argv[])
             << ", 50 lights, 20 groups, panel closed, settings window built): median wall "
             << median(wall) / 1e6 << " ms, median CPU " << median(cpu) / 1e6 << " ms over "
             << rounds << " polls (" << publishes << " publishes)" << Qt::endl;
+    }
+
+    // The whole process while idle: the application's own poller and sender for a while, with
+    // replies that do not change (as a bridge nobody touches answers). BENCH_IDLE_SECONDS sets
+    // how long (default 35, ten polls).
+    if (mode.isEmpty() || mode == "idle") {
+        const int seconds = qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS") > 0
+            ? qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS")
+            : 35;
+        serve(0);
+        core.onWakeNote();
+        QEventLoop settleLoop;
+        QTimer::singleShot(4000, &settleLoop, &QEventLoop::quit); // the first poll takes the reply
+        settleLoop.exec();
+        const qint64 cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpuNs(bridgeClock);
+        QElapsedTimer t;
+        t.start();
+        QEventLoop idle;
+        QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double cpu = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpuNs(bridgeClock) - cpu0);
+        out << "idle process (its own poller, replies unchanged): " << cpu / 1e6 << " ms CPU in "
+            << t.elapsed() / 1000.0 << " s, " << 100.0 * cpu / (double(t.nsecsElapsed())) << " % of a core"
+            << Qt::endl;
+        core.onSleepNote();
     }
 
     QMetaObject::invokeMethod(bridge, [bridge] { delete bridge; }, Qt::BlockingQueuedConnection);
