@@ -58,146 +58,38 @@ QByteArray jsonQuoted(const QString &text)
     return out;
 }
 
-namespace {
+namespace JsonBody {
 
-// Writes the members of one object in the order they are added.
-class ObjectWriter
+void appendRaw(QByteArray &out, const char *name, const QByteArray &json)
 {
-public:
-    ObjectWriter &member(const char *name, bool v) { return raw(name, v ? "true" : "false"); }
-    ObjectWriter &member(const char *name, qint64 v) { return raw(name, QByteArray::number(v)); }
-    ObjectWriter &member(const char *name, const QString &v) { return raw(name, jsonQuoted(v)); }
-    ObjectWriter &raw(const char *name, const QByteArray &json)
-    {
-        m_out += m_out.isEmpty() ? '{' : ',';
-        m_out += '"';
-        m_out += name;
-        m_out += "\":";
-        m_out += json;
-        return *this;
-    }
-    QByteArray bytes() const { return m_out.isEmpty() ? QByteArrayLiteral("{}") : m_out + '}'; }
-    QString text() const { return QString::fromUtf8(bytes()); }
-
-private:
-    QByteArray m_out;
-};
-
-QByteArray encodeBytes(const HueScheduleCommandOn &b)
-{
-    return ObjectWriter().member("on", b.on).bytes();
+    out += out.isEmpty() ? '{' : ',';
+    out += '"';
+    out += name;
+    out += "\":";
+    out += json;
 }
 
-QByteArray encodeBytes(const HueScheduleCommand &b)
+void append(QByteArray &out, const char *name, bool v)
 {
-    return ObjectWriter()
-        .member("address", b.address)
-        .member("method", b.method)
-        .raw("body", encodeBytes(b.body))
-        .bytes();
+    appendRaw(out, name, v ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
 }
 
-} // namespace
-
-QString encodeBody(const HueLampOnOffUpdate &b)
+void append(QByteArray &out, const char *name, qint64 v)
 {
-    return ObjectWriter().member("on", b.on).text();
+    appendRaw(out, name, QByteArray::number(v));
 }
 
-QString encodeBody(const HueLampBrightnessUpdate &b)
+void append(QByteArray &out, const char *name, const QString &v)
 {
-    return ObjectWriter()
-        .member("bri", b.bri)
-        .member("on", b.on)
-        .member("transitiontime", b.transitiontime)
-        .text();
+    appendRaw(out, name, jsonQuoted(v));
 }
 
-QString encodeBody(const HueLampHueSatUpdate &b)
+QByteArray close(const QByteArray &out)
 {
-    return ObjectWriter()
-        .member("hue", b.hue)
-        .member("sat", b.sat)
-        .member("on", b.on)
-        .member("transitiontime", b.transitiontime)
-        .text();
+    return out.isEmpty() ? QByteArrayLiteral("{}") : out + '}';
 }
 
-QString encodeBody(const HueLampTemperatureUpdate &b)
-{
-    return ObjectWriter()
-        .member("ct", b.ct)
-        .member("on", b.on)
-        .member("transitiontime", b.transitiontime)
-        .text();
-}
-
-QString encodeBody(const HueGroupStateUpdate &b)
-{
-    return ObjectWriter().member("on", b.on).text();
-}
-
-QString encodeBody(const HueGroupBrightnessUpdate &b)
-{
-    return ObjectWriter()
-        .member("bri", b.bri)
-        .member("on", b.on)
-        .member("transitiontime", b.transitiontime)
-        .text();
-}
-
-QString encodeBody(const HueGroupHueUpdate &b)
-{
-    return ObjectWriter()
-        .member("hue", b.hue)
-        .member("sat", b.sat)
-        .member("on", b.on)
-        .member("transitiontime", b.transitiontime)
-        .text();
-}
-
-QString encodeBody(const HueGroupTemperatureUpdate &b)
-{
-    return ObjectWriter()
-        .member("ct", b.ct)
-        .member("on", b.on)
-        .member("transitiontime", b.transitiontime)
-        .text();
-}
-
-QString encodeBody(const HueGroupBrightnessIncrease &b)
-{
-    return ObjectWriter()
-        .member("bri_inc", b.bri_inc)
-        .member("transitiontime", b.transitiontime)
-        .member("on", b.on)
-        .text();
-}
-
-QString encodeBody(const HueSceneRecall &b)
-{
-    return ObjectWriter().member("scene", b.scene).text();
-}
-
-QString encodeBody(const HueScheduleCommandOn &b)
-{
-    return QString::fromUtf8(encodeBytes(b));
-}
-
-QString encodeBody(const HueScheduleCommand &b)
-{
-    return QString::fromUtf8(encodeBytes(b));
-}
-
-QString encodeBody(const HueScheduleOffMinutes &b)
-{
-    return ObjectWriter()
-        .raw("command", encodeBytes(b.command))
-        .member("autodelete", b.autodelete)
-        .member("localtime", b.localtime)
-        .member("recycle", b.recycle)
-        .text();
-}
+} // namespace JsonBody
 
 QUuid newRecordId()
 {

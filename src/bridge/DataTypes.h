@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <tuple>
+#include <type_traits>
 
 // Records of what the bridge reports, and the bodies of the writes we send it.
 // All are plain values: copies are independent of the live records in AppSettings.
@@ -171,21 +173,106 @@ struct HueScheduleOffMinutes
     bool recycle;
 };
 
-// Encoders: the UTF-8 JSON text of one body. Text members are escaped so that the result
-// is valid JSON whatever they hold (a slash comes out as \/).
-QString encodeBody(const HueLampOnOffUpdate &b);
-QString encodeBody(const HueLampBrightnessUpdate &b);
-QString encodeBody(const HueLampHueSatUpdate &b);
-QString encodeBody(const HueLampTemperatureUpdate &b);
-QString encodeBody(const HueGroupStateUpdate &b);
-QString encodeBody(const HueGroupBrightnessUpdate &b);
-QString encodeBody(const HueGroupHueUpdate &b);
-QString encodeBody(const HueGroupTemperatureUpdate &b);
-QString encodeBody(const HueGroupBrightnessIncrease &b);
-QString encodeBody(const HueSceneRecall &b);
-QString encodeBody(const HueScheduleCommandOn &b);
-QString encodeBody(const HueScheduleCommand &b);
-QString encodeBody(const HueScheduleOffMinutes &b);
+// How each body is written: its JSON members in field order, each a name and the field it
+// holds. A member whose field is itself a body is written as a nested object.
+template<typename Field> struct JsonMember
+{
+    const char *name;
+    Field field;
+};
+
+// Specialised for every body below; the primary template marks a type as not a body.
+template<typename Body> inline constexpr std::nullptr_t jsonMembers = nullptr;
+
+template<typename T>
+concept RequestBody = !std::is_same_v<std::remove_cv_t<decltype(jsonMembers<T>)>, std::nullptr_t>;
+
+// Lamp and group writes (and the schedule's inner body) come in four shapes; each shape has
+// one member list.
+template<typename B> inline constexpr auto onMembers = std::tuple {JsonMember {"on", &B::on}};
+template<typename B>
+inline constexpr auto brightnessMembers = std::tuple {JsonMember {"bri", &B::bri},
+    JsonMember {"on", &B::on}, JsonMember {"transitiontime", &B::transitiontime}};
+template<typename B>
+inline constexpr auto hueSatMembers = std::tuple {JsonMember {"hue", &B::hue},
+    JsonMember {"sat", &B::sat}, JsonMember {"on", &B::on},
+    JsonMember {"transitiontime", &B::transitiontime}};
+template<typename B>
+inline constexpr auto temperatureMembers = std::tuple {JsonMember {"ct", &B::ct},
+    JsonMember {"on", &B::on}, JsonMember {"transitiontime", &B::transitiontime}};
+
+template<>
+inline constexpr auto jsonMembers<HueLampOnOffUpdate> = onMembers<HueLampOnOffUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueGroupStateUpdate> = onMembers<HueGroupStateUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueScheduleCommandOn> = onMembers<HueScheduleCommandOn>;
+template<>
+inline constexpr auto jsonMembers<HueLampBrightnessUpdate>
+    = brightnessMembers<HueLampBrightnessUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueGroupBrightnessUpdate>
+    = brightnessMembers<HueGroupBrightnessUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueLampHueSatUpdate> = hueSatMembers<HueLampHueSatUpdate>;
+template<> inline constexpr auto jsonMembers<HueGroupHueUpdate> = hueSatMembers<HueGroupHueUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueLampTemperatureUpdate>
+    = temperatureMembers<HueLampTemperatureUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueGroupTemperatureUpdate>
+    = temperatureMembers<HueGroupTemperatureUpdate>;
+template<>
+inline constexpr auto jsonMembers<HueGroupBrightnessIncrease>
+    = std::tuple {JsonMember {"bri_inc", &HueGroupBrightnessIncrease::bri_inc},
+        JsonMember {"transitiontime", &HueGroupBrightnessIncrease::transitiontime},
+        JsonMember {"on", &HueGroupBrightnessIncrease::on}};
+template<>
+inline constexpr auto jsonMembers<HueSceneRecall>
+    = std::tuple {JsonMember {"scene", &HueSceneRecall::scene}};
+template<>
+inline constexpr auto jsonMembers<HueScheduleCommand>
+    = std::tuple {JsonMember {"address", &HueScheduleCommand::address},
+        JsonMember {"method", &HueScheduleCommand::method},
+        JsonMember {"body", &HueScheduleCommand::body}};
+template<>
+inline constexpr auto jsonMembers<HueScheduleOffMinutes>
+    = std::tuple {JsonMember {"command", &HueScheduleOffMinutes::command},
+        JsonMember {"autodelete", &HueScheduleOffMinutes::autodelete},
+        JsonMember {"localtime", &HueScheduleOffMinutes::localtime},
+        JsonMember {"recycle", &HueScheduleOffMinutes::recycle}};
+
+namespace JsonBody {
+// Appends one member to an object under construction (out empty: no member yet).
+void append(QByteArray &out, const char *name, bool v);
+void append(QByteArray &out, const char *name, qint64 v);
+void append(QByteArray &out, const char *name, const QString &v);
+void appendRaw(QByteArray &out, const char *name, const QByteArray &json);
+// The finished object.
+QByteArray close(const QByteArray &out);
+} // namespace JsonBody
+
+// The compact JSON of one body: every member present, in field order. Text members are
+// escaped so that the result is valid JSON whatever they hold (a slash comes out as \/).
+template<RequestBody Body> QByteArray encodeBodyBytes(const Body &b)
+{
+    QByteArray out;
+    const auto add = [&]<typename Field>(const JsonMember<Field> &m) {
+        const auto &value = b.*(m.field);
+        if constexpr (RequestBody<std::remove_cvref_t<decltype(value)>>)
+            JsonBody::appendRaw(out, m.name, encodeBodyBytes(value));
+        else
+            JsonBody::append(out, m.name, value);
+    };
+    std::apply([&](const auto &...members) { (add(members), ...); }, jsonMembers<Body>);
+    return JsonBody::close(out);
+}
+
+// The same as UTF-8 text.
+template<RequestBody Body> QString encodeBody(const Body &b)
+{
+    return QString::fromUtf8(encodeBodyBytes(b));
+}
 
 // A JSON string literal (quotes included) for any text.
 QByteArray jsonQuoted(const QString &text);

@@ -114,6 +114,10 @@ private slots:
             << encodeBody(HueGroupBrightnessIncrease{-50, 1, false})
             << R"({"bri_inc":-50,"transitiontime":1,"on":false})";
         QTest::newRow("scene") << encodeBody(HueSceneRecall{"AbC-12"}) << R"({"scene":"AbC-12"})";
+        QTest::newRow("schedule command on") << encodeBody(HueScheduleCommandOn{true}) << R"({"on":true})";
+        QTest::newRow("schedule command")
+            << encodeBody(HueScheduleCommand{"/api/k/groups/3/action", "PUT", HueScheduleCommandOn{true}})
+            << R"({"address":"\/api\/k\/groups\/3\/action","method":"PUT","body":{"on":true}})";
         QTest::newRow("schedule")
             << encodeBody(HueScheduleOffMinutes{
                    HueScheduleCommand{"/api/k/groups/0/action", "PUT", HueScheduleCommandOn{false}},
