@@ -2,6 +2,7 @@
 
 #include "LanterlyConfig.h"
 #include "bridge/ConsoleLine.h"
+#include "bridge/WholeNumber.h"
 #include "bridge/Zeroconf.h"
 #include "platform/GuiThread.h"
 #include "platform/SystemLog.h"
@@ -42,9 +43,7 @@ bool isIntegerOrAbsent(const QJsonValue &v)
     const QVariant number = v.toVariant();
     if (number.typeId() == QMetaType::LongLong)
         return true;
-    const double d = number.toDouble();
-    return std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0
-        && d < 9223372036854775808.0;
+    return wholeInt64(number.toDouble()).has_value();
 }
 
 } // namespace

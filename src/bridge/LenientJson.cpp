@@ -1,5 +1,7 @@
 #include "bridge/LenientJson.h"
 
+#include "bridge/WholeNumber.h"
+
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
@@ -38,11 +40,7 @@ std::optional<qint64> integer(Element e)
         return qint64(e.get_int64().value_unsafe());
     case simdjson::dom::element_type::DOUBLE: {
         // A whole number written with a fraction or an exponent (127.0, 1e2) is still one.
-        const double d = e.get_double().value_unsafe();
-        if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0
-            && d < 9223372036854775808.0)
-            return qint64(d);
-        return std::nullopt;
+        return wholeInt64(e.get_double().value_unsafe());
     }
     default: // UINT64 holds only values beyond the signed range
         return std::nullopt;

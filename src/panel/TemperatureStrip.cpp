@@ -1,5 +1,6 @@
 #include "panel/TemperatureStrip.h"
 
+#include "bridge/WholeNumber.h"
 #include "panel/CustomSlider.h"
 
 #include <QMouseEvent>
@@ -43,13 +44,13 @@ TemperatureStrip::TemperatureStrip(QWidget *parent)
 
 std::optional<qint64> TemperatureStrip::temperatureAt(qint64 ctMin, qint64 ctMax, double x)
 {
-    const double product = std::trunc(double(ctMax - ctMin) * (x / 180.0));
-    // The double range check guards the conversion, the builtin the addition.
-    constexpr double kLimit = 9223372036854775807.0; // 2^63
-    if (!std::isfinite(product) || product >= kLimit || product < -kLimit)
+    // The range check guards the conversion, the builtin the addition.
+    const std::optional<qint64> product
+        = wholeInt64(std::trunc(double(ctMax - ctMin) * (x / 180.0)));
+    if (!product)
         return std::nullopt;
     qint64 result = 0;
-    if (__builtin_add_overflow(ctMin, qint64(product), &result))
+    if (__builtin_add_overflow(ctMin, *product, &result))
         return std::nullopt;
     return result;
 }

@@ -1,4 +1,5 @@
 #include "bridge/DataTypes.h"
+#include "bridge/WholeNumber.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <cmath>
+#include <limits>
 
 class TestDataTypes : public QObject
 {
@@ -145,6 +148,39 @@ private slots:
         const QJsonObject command = root.value("command").toObject();
         QCOMPARE(command.value("address").toString(), "/api/k/groups/0/action");
         QCOMPARE(command.value("body").toObject().value("on").toBool(true), false);
+    }
+
+    // The one 64-bit range rule the reply decoder, the discovery reply and the temperature
+    // strip share: whole numbers from -2^63 up to, not including, 2^63.
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("zero") << 0.0 << true << qint64(0);
+        QTest::newRow("minus zero") << -0.0 << true << qint64(0);
+        QTest::newRow("127") << 127.0 << true << qint64(127);
+        QTest::newRow("fraction") << 127.5 << false << qint64(0);
+        QTest::newRow("-2^63") << -9223372036854775808.0 << true
+                               << std::numeric_limits<qint64>::min();
+        QTest::newRow("largest below 2^63") << std::nextafter(9223372036854775808.0, 0.0) << true
+                                            << qint64(9223372036854774784);
+        QTest::newRow("2^63") << 9223372036854775808.0 << false << qint64(0);
+        QTest::newRow("below -2^63") << std::nextafter(-9223372036854775808.0, -1e300) << false
+                                     << qint64(0);
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << qint64(0);
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << qint64(0);
+    }
+
+    void wholeNumbers()
+    {
+        QFETCH(double, number);
+        QFETCH(bool, whole);
+        QFETCH(qint64, value);
+        const std::optional<qint64> got = wholeInt64(number);
+        QCOMPARE(got.has_value(), whole);
+        if (whole)
+            QCOMPARE(*got, value);
     }
 
     void sceneIdEscaping_data()
