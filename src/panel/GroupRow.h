@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/DataTypes.h"
+#include "panel/RowControls.h"
 #include "panel/ScenesPopover.h"
 
 #include <QPointer>
@@ -8,13 +9,7 @@
 
 class AppSettings;
 class RequestBuilders;
-class ColorField;
-class CustomSlider;
-class OnOffButton;
-class PanelText;
 class ScenesButton;
-
-class TemperatureStrip;
 
 // True unless a light of settings->lights() whose lamp_id is in groupLights allows colour;
 // ids that match no light are ignored.
@@ -42,21 +37,12 @@ public:
 
 private:
     void refresh();
-    qsizetype liveIndex() const;
-    void toggle();
-    void brightnessEdited(float value);
-    void colorPicked(QPointF lineLocation);
-    void temperaturePicked(double x);
 
     AppSettings *m_settings;
     RequestBuilders &m_builders;
     HueGroup m_group;
-    PanelText *m_name;
-    OnOffButton *m_onOff;
-    CustomSlider *m_slider;
+    RowControls m_controls;
     ScenesButton *m_scenesButton;
-    ColorField *m_field;
-    TemperatureStrip *m_strip;
     QPointer<ScenesPopover> m_popover;
 };
 

@@ -1,16 +1,12 @@
 #pragma once
 
 #include "bridge/DataTypes.h"
+#include "panel/RowControls.h"
 
 #include <QWidget>
 
 class AppSettings;
 class RequestBuilders;
-class ColorField;
-class CustomSlider;
-class OnOffButton;
-class PanelText;
-class TemperatureStrip;
 
 // One light of the lights list: its name, the ON/OFF button, the brightness slider (for a
 // dimmable light), the hue/saturation field (colour light) and the temperature strip
@@ -30,19 +26,10 @@ public:
 
 private:
     void refresh();
-    qsizetype liveIndex() const;
-    void toggle();
-    void brightnessEdited(float value);
-    void colorPicked(QPointF lineLocation);
-    void temperaturePicked(double x);
 
     AppSettings *m_settings;
     RequestBuilders &m_builders;
     HueLight m_light;
-    PanelText *m_name;
-    OnOffButton *m_onOff;
-    CustomSlider *m_slider;
+    RowControls m_controls;
     QWidget *m_sliderSpacer;
-    ColorField *m_field;
-    TemperatureStrip *m_strip;
 };
