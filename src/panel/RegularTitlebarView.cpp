@@ -1,20 +1,14 @@
 #include "panel/RegularTitlebarView.h"
 
-#include "LanterlyConfig.h"
-#include "core/AppDelegate.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
 #include "panel/Icons.h"
 #include "panel/PanelText.h"
+#include "panel/ReviewLink.h"
 #include "panel/Theme.h"
-#include "platform/Preferences.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,7 +58,8 @@ RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
     row->addWidget(padded(m_gear, QMargins(0, 10, 10, 0), this), 0, Qt::AlignVCenter);
 
     updateIcons();
-    connect(m_heartButton, &QPushButton::clicked, this, &RegularTitlebarView::reviewAction);
+    connect(m_heartButton, &QPushButton::clicked, this,
+        [this] { leaveReview(m_settings->preferences(), m_settings); });
     connect(m_gear, &QPushButton::clicked, this, &RegularTitlebarView::settingsAction);
     connect(settings, &AppSettings::showReviewRequestChanged, this, &RegularTitlebarView::refresh);
     refresh();
@@ -94,27 +89,6 @@ void RegularTitlebarView::changeEvent(QEvent *event)
     if (Theme::isAppearanceChange(event))
         updateIcons();
     QWidget::changeEvent(event);
-}
-
-void RegularTitlebarView::reviewAction()
-{
-    const QPointer<AppSettings> settings = m_settings;
-    UI([settings] {
-        const QUrl url(QStringLiteral(LANTERLY_REVIEW_URL), QUrl::StrictMode);
-        // A build setting; a bad one is the build's fault, not the user's.
-        Q_ASSERT_X(url.isValid(), "reviewAction", "Expected a valid URL");
-        if (url.isValid())
-            QDesktopServices::openUrl(url);
-        else
-            qWarning("Expected a valid URL");
-        if (!settings)
-            return;
-        Preferences &prefs = settings->preferences();
-        prefs.setBoolean(QStringLiteral("noMoreReviewRequests"), true);
-        if (const std::optional<QString> version = releaseVersionNumber())
-            prefs.setString(QStringLiteral("reviewedVersion"), *version);
-        settings->setShowReviewRequest(false);
-    });
 }
 
 void RegularTitlebarView::settingsAction()

@@ -25,7 +25,6 @@ protected:
 private:
     void refresh();
     void updateIcons();
-    void reviewAction();
     void settingsAction();
 
     AppSettings *m_settings;

@@ -1,32 +1,14 @@
 #include "windows/SupportUs.h"
 
-#include "LanterlyConfig.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "panel/ReviewLink.h"
 #include "platform/Preferences.h"
 #include "windows/Panes.h"
 #include "windows/SettingsContainer.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
-
-void leaveReview(Preferences &prefs)
-{
-    UI([&prefs] {
-        const QUrl url(QStringLiteral(LANTERLY_REVIEW_URL), QUrl::StrictMode);
-        // A build setting; a bad one is the build's fault, not the user's.
-        if (url.isValid())
-            QDesktopServices::openUrl(url);
-        else
-            qWarning("Expected a valid URL");
-        prefs.setBoolean(QStringLiteral("noMoreReviewRequests"), true);
-        if (const std::optional<QString> version = releaseVersionNumber())
-            prefs.setString(QStringLiteral("reviewedVersion"), *version);
-    });
-}
 
 SupportUs::SupportUs(Preferences &prefs, QWidget *parent)
     : QWidget(parent)

@@ -11,7 +11,3 @@ class SupportUs final : public QWidget
 public:
     explicit SupportUs(Preferences &prefs, QWidget *parent = nullptr);
 };
-
-// Opens the application's write-review page and stops the panel's review requests
-// ("noMoreReviewRequests", "reviewedVersion"). Runs on the GUI thread after the caller.
-void leaveReview(Preferences &prefs);
