@@ -7,6 +7,7 @@
 #include "panel/TabButton.h"
 #include "panel/Theme.h"
 #include "panel/WelcomeTitlebarView.h"
+#include "platform/gui/Divider.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,25 +19,6 @@ namespace {
 
 constexpr int kWidth = 200;
 constexpr int kMinimumHeight = 200;
-
-// The platform's thin horizontal divider.
-class Divider final : public QWidget
-{
-public:
-    explicit Divider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::primary(Theme::schemeOf(this), 0.12));
-    }
-};
 
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "core/MiscHelpers.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
-#include "windows/Divider.h"
+#include "platform/gui/Divider.h"
 #include "windows/LinkExplainer.h"
 #include "windows/SettingsContainer.h"
 

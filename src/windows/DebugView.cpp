@@ -6,8 +6,8 @@
 #include "core/AppSettings.h"
 #include "core/MiscHelpers.h"
 #include "panel/Theme.h"
+#include "platform/gui/Divider.h"
 #include "platform/gui/ScreenWithMouse.h"
-#include "windows/Divider.h"
 #include "windows/Panes.h"
 
 #include <QEvent>

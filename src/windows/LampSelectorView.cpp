@@ -3,7 +3,7 @@
 #include "core/AppSettings.h"
 #include "core/MiscHelpers.h"
 #include "core/Ordering.h"
-#include "windows/Divider.h"
+#include "platform/gui/Divider.h"
 #include "windows/LampPreferenceToggle.h"
 #include "windows/Panes.h"
 #include "windows/SettingsContainer.h"

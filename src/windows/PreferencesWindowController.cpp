@@ -1,6 +1,6 @@
 #include "windows/PreferencesWindowController.h"
 
-#include "windows/Divider.h"
+#include "platform/gui/Divider.h"
 #include "windows/SvgIcon.h"
 
 #include <QAction>

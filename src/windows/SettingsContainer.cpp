@@ -1,6 +1,6 @@
 #include "windows/SettingsContainer.h"
 
-#include "windows/Divider.h"
+#include "platform/gui/Divider.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "windows/Divider.h"
+#include "platform/gui/Divider.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-// A one-pixel horizontal rule in the window's separator colour, as wide as its layout gives
-// it.
+// The platform's standard horizontal divider: a one-pixel rule in the separator colour (the
+// text colour, faint), as wide as its layout gives it. The panel and the windows draw the same.
 class Divider final : public QWidget
 {
     Q_OBJECT
