@@ -8,13 +8,12 @@
 #include "platform/gui/ShortcutRecorder.h"
 #include "windows/GroupActionPicker.h"
 #include "windows/Panes.h"
-#include "windows/SegmentedPicker.h"
+#include "windows/SegmentedControl.h"
 #include "windows/SettingsContainer.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,7 +134,7 @@ HotkeysIndividualView::HotkeysIndividualView(
     AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent)
     : HotkeyBlock(parent)
     , m_settings(settings)
-    , m_stepSize(new SegmentedPicker)
+    , m_stepSize(new SegmentedControl)
 {
     setObjectName(QStringLiteral("hotkeysIndividualView"));
     addTitle(tr("Individual Groups"));
@@ -153,16 +152,16 @@ HotkeysIndividualView::HotkeysIndividualView(
 
     m_stepSize->setObjectName(QStringLiteral("stepSizePicker"));
     m_stepSize->setFixedWidth(200);
-    m_stepSize->addSegment(tr("Small"), qint64(10), QStringLiteral("stepSmall"));
-    m_stepSize->addSegment(tr("Medium"), qint64(25), QStringLiteral("stepMedium"));
-    m_stepSize->addSegment(tr("Large"), qint64(50), QStringLiteral("stepLarge"));
-    m_stepSize->setValue(settings->keyIncrement());
+    m_stepSize->addSegment(qint64(10), tr("Small"));
+    m_stepSize->addSegment(qint64(25), tr("Medium"));
+    m_stepSize->addSegment(qint64(50), tr("Large"));
+    m_stepSize->setCurrentValue(settings->keyIncrement());
     addRow(tr("Step Size"), m_stepSize);
 
-    connect(m_stepSize, &SegmentedPicker::activated, settings,
+    connect(m_stepSize, &SegmentedControl::activated, settings,
         [settings](const QVariant &value) { settings->setKeyIncrement(value.toLongLong()); });
     connect(settings, &AppSettings::keyIncrementChanged, this, [this, settings] {
-        m_stepSize->setValue(settings->keyIncrement());
+        m_stepSize->setCurrentValue(settings->keyIncrement());
         if (m_stepSize->isVisible())
             settings->preferences().setInteger(
                 QStringLiteral("keyIncrement"), settings->keyIncrement());

@@ -7,7 +7,7 @@ class GlobalShortcuts;
 class GroupActionPicker;
 class QGridLayout;
 class QLabel;
-class SegmentedPicker;
+class SegmentedControl;
 class ShortcutRecorder;
 
 // The Hotkeys pane's content: the hotkeys for all rooms and zones, then the five custom slots
@@ -75,7 +75,7 @@ public:
         AppSettings *settings, GlobalShortcuts *shortcuts, QWidget *parent = nullptr);
 
     GroupActionPicker *picker(int slot) const;
-    SegmentedPicker *stepSize() const { return m_stepSize; }
+    SegmentedControl *stepSize() const { return m_stepSize; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,5 +86,5 @@ private:
     AppSettings *m_settings;
     QList<GroupActionPicker *> m_pickers;
     bool m_groupsStale = false; // the groups changed while the pane was not on screen
-    SegmentedPicker *m_stepSize;
+    SegmentedControl *m_stepSize;
 };

@@ -113,7 +113,7 @@ PreferencesAdvancedView::PreferencesAdvancedView(
     m_shownAppIcon = settings->appIcon();
     m_iconPicker->setCurrentValue(m_shownAppIcon);
     connect(m_iconPicker, &SegmentedControl::activated, settings,
-        [settings](const QString &name) { settings->setAppIcon(name); });
+        [settings](const QVariant &name) { settings->setAppIcon(name.toString()); });
     connect(settings, &AppSettings::appIconChanged, this, &PreferencesAdvancedView::appIconChanged);
     m_container->addSection(
         tr("App Icon"), SettingsContainer::padded(m_iconPicker, QMargins(15, 0, 0, 0)));

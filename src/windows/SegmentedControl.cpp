@@ -19,9 +19,19 @@ SegmentedControl::SegmentedControl(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SegmentedControl::addSegment(const QString &value, const QIcon &icon, const QString &toolTip)
+void SegmentedControl::addSegment(const QVariant &value, const QIcon &icon, const QString &toolTip)
 {
-    m_segments.append({value, icon, toolTip});
+    append({value, icon, QString(), toolTip});
+}
+
+void SegmentedControl::addSegment(const QVariant &value, const QString &title)
+{
+    append({value, QIcon(), title, QString()});
+}
+
+void SegmentedControl::append(const Segment &segment)
+{
+    m_segments.append(segment);
     updateGeometry();
     update();
 }
@@ -48,12 +58,12 @@ void SegmentedControl::setSegmentPadding(int padding)
     update();
 }
 
-QString SegmentedControl::value(int index) const
+QVariant SegmentedControl::value(int index) const
 {
-    return index >= 0 && index < count() ? m_segments.at(index).value : QString();
+    return index >= 0 && index < count() ? m_segments.at(index).value : QVariant();
 }
 
-void SegmentedControl::setCurrentValue(const QString &value)
+void SegmentedControl::setCurrentValue(const QVariant &value)
 {
     int index = -1;
     for (int i = 0; i < count(); ++i)
@@ -67,8 +77,18 @@ void SegmentedControl::setCurrentValue(const QString &value)
 
 QSize SegmentedControl::sizeHint() const
 {
-    return {qMax(1, count()) * (m_iconSize.width() + 2 * m_padding),
-        m_iconSize.height() + 2 * m_padding};
+    // Every segment as wide as the widest content; titles keep a little more room at their ends.
+    QSize content(0, 0);
+    for (const Segment &segment : m_segments) {
+        const QSize size = segment.title.isEmpty()
+            ? m_iconSize
+            : QSize(fontMetrics().horizontalAdvance(segment.title) + 2 * m_padding,
+                fontMetrics().height());
+        content = content.expandedTo(size);
+    }
+    if (content.isEmpty())
+        content = m_iconSize;
+    return {qMax(1, count()) * (content.width() + 2 * m_padding), content.height() + 2 * m_padding};
 }
 
 QRect SegmentedControl::segmentRect(int index) const
@@ -154,6 +174,13 @@ bool SegmentedControl::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void SegmentedControl::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+}
+
 void SegmentedControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -201,11 +228,19 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     }
 
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     for (int i = 0; i < count(); ++i) {
+        const Segment &segment = m_segments.at(i);
         const QRect r = segmentRect(i);
+        if (!segment.title.isEmpty()) {
+            const QRect textRect = r.adjusted(m_padding, 0, -m_padding, 0);
+            p.drawText(textRect, Qt::AlignCenter,
+                fontMetrics().elidedText(segment.title, Qt::ElideRight, textRect.width()));
+            continue;
+        }
         const QRect iconRect(QPoint(r.left() + (r.width() - m_iconSize.width()) / 2,
                                  r.top() + (r.height() - m_iconSize.height()) / 2),
             m_iconSize);
-        m_segments.at(i).icon.paint(&p, iconRect, Qt::AlignCenter, mode);
+        segment.icon.paint(&p, iconRect, Qt::AlignCenter, mode);
     }
 }

@@ -3,31 +3,34 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
-// A row of joined segments of which one is selected, each showing an icon and standing for a
-// text value. Fixed width (given), segments of equal width; the selected one is drawn filled.
-// A click or the arrow keys select a segment and emit activated(); setCurrentValue() (from
-// code, e.g. a binding) selects without emitting it. A value that is no segment's leaves no
-// segment selected.
+// The platform's segmented picker: a row of joined segments of which one is selected, each
+// showing an icon or a title and standing for a value. Segments of equal width; the selected
+// one is drawn as a raised tile. A click or the arrow keys select a segment and emit
+// activated(); setCurrentValue() (from code, e.g. a binding) selects without emitting it. A
+// value that is no segment's leaves no segment selected.
 class SegmentedControl final : public QWidget
 {
     Q_OBJECT
 public:
     explicit SegmentedControl(QWidget *parent = nullptr);
 
-    // The icon is painted at iconSize(); padding is the room around it in each segment.
-    void addSegment(const QString &value, const QIcon &icon, const QString &toolTip = QString());
+    // A segment showing icon, painted at iconSize(); padding is the room around it.
+    void addSegment(const QVariant &value, const QIcon &icon, const QString &toolTip = QString());
+    // A segment showing title, in the widget's font.
+    void addSegment(const QVariant &value, const QString &title);
     void setSegmentIcon(int index, const QIcon &icon);
     void setIconSize(QSize size);
     QSize iconSize() const { return m_iconSize; }
     void setSegmentPadding(int padding);
 
     int count() const { return int(m_segments.size()); }
-    QString value(int index) const;
+    QVariant value(int index) const;
     int currentIndex() const { return m_current; }
-    QString currentValue() const { return value(m_current); }
-    void setCurrentValue(const QString &value);
+    QVariant currentValue() const { return value(m_current); }
+    void setCurrentValue(const QVariant &value);
 
     // Where segment index is drawn, in widget coordinates.
     QRect segmentRect(int index) const;
@@ -37,22 +40,25 @@ public:
 
 signals:
     // The user selected a segment (also one already selected).
-    void activated(const QString &value);
+    void activated(const QVariant &value);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     struct Segment
     {
-        QString value;
+        QVariant value;
         QIcon icon;
+        QString title;
         QString toolTip;
     };
+    void append(const Segment &segment);
     int segmentAt(const QPoint &pos) const;
     void choose(int index);
 

@@ -10,7 +10,7 @@
 #include "windows/GroupActionPicker.h"
 #include "windows/HotkeyView.h"
 #include "windows/Panes.h"
-#include "windows/SegmentedPicker.h"
+#include "windows/SegmentedControl.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -272,27 +271,28 @@ private slots:
     // The step size follows keyIncrement and stores what the user picks.
     void stepSize_data()
     {
-        QTest::addColumn<QString>("segment");
+        QTest::addColumn<int>("segment");
         QTest::addColumn<qint64>("value");
-        QTest::newRow("Small") << "stepSmall" << qint64(10);
-        QTest::newRow("Medium") << "stepMedium" << qint64(25);
-        QTest::newRow("Large") << "stepLarge" << qint64(50);
+        QTest::newRow("Small") << 0 << qint64(10);
+        QTest::newRow("Medium") << 1 << qint64(25);
+        QTest::newRow("Large") << 2 << qint64(50);
     }
     void stepSize()
     {
-        QFETCH(QString, segment);
+        QFETCH(int, segment);
         QFETCH(qint64, value);
         CoreTestEnv env;
         env.settings().setKeyIncrement(value == 10 ? 25 : 10);
         std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), nullptr));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
-        auto *button = find<QToolButton>(pane.get(), segment);
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        auto *picker = find<SegmentedControl>(pane.get(), "stepSizePicker");
+        QVERIFY(picker);
+        QCOMPARE(picker->count(), 3);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(segment).center());
         QCOMPARE(env.settings().keyIncrement(), value);
         QCOMPARE(prefs().integer("keyIncrement"), value);
-        QVERIFY(button->isChecked());
+        QCOMPARE(picker->currentIndex(), segment);
     }
 
     void stepSizeFollowsTheSetting()
@@ -300,16 +300,15 @@ private slots:
         CoreTestEnv env;
         std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), nullptr));
         pane->show();
-        auto *picker = find<SegmentedPicker>(pane.get(), "stepSizePicker");
-        QCOMPARE(picker->value().toLongLong(), qint64(50));
-        QVERIFY(find<QToolButton>(pane.get(), "stepLarge")->isChecked());
+        auto *picker = find<SegmentedControl>(pane.get(), "stepSizePicker");
+        QCOMPARE(picker->currentValue().toLongLong(), qint64(50));
+        QCOMPARE(picker->currentIndex(), 2);
         env.settings().setKeyIncrement(25);
-        QVERIFY(find<QToolButton>(pane.get(), "stepMedium")->isChecked());
+        QCOMPARE(picker->currentIndex(), 1);
         QCOMPARE(prefs().integer("keyIncrement"), qint64(25));
         // Another step shows no segment; the value stays in use.
         env.settings().setKeyIncrement(7);
-        for (const char *name : {"stepSmall", "stepMedium", "stepLarge"})
-            QVERIFY(!find<QToolButton>(pane.get(), name)->isChecked());
+        QCOMPARE(picker->currentIndex(), -1);
         QCOMPARE(env.settings().keyIncrement(), qint64(7));
     }
 
