@@ -1,5 +1,6 @@
 #include "core/BridgeConnection.h"
 
+#include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
 #include "bridge/HueDevicesProtocol.h"
 #include "bridge/HueGroupsProtocol.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QTextStream>
 #include <QTimer>
 #include <utility>
 
@@ -24,11 +24,6 @@ namespace {
 
 constexpr int kPollerIntervalMs = 3500;
 constexpr qint64 kIdleBeforePollMs = 3000;
-
-void printLine(const QString &line)
-{
-    QTextStream(stdout) << line << Qt::endl;
-}
 
 QString storedLightOrder(const Preferences &prefs)
 {
@@ -220,15 +215,15 @@ void BridgeConnection::fetchLights()
             }
             switch (std::get<BridgeError>(result)) {
             case BridgeError::connectionFailed:
-                printLine(QStringLiteral("fetchLights .failure: connectionFailed"));
+                consoleLine(QStringLiteral("fetchLights .failure: connectionFailed"));
                 s.setBridgeConnected(false);
                 break;
             case BridgeError::invalidData:
-                printLine(QStringLiteral("fetchLights .failure: invalidData"));
+                consoleLine(QStringLiteral("fetchLights .failure: invalidData"));
                 s.setBridgeConnected(false);
                 break;
             case BridgeError::noDevices:
-                printLine(QStringLiteral("fetchLights .failure: noDevices"));
+                consoleLine(QStringLiteral("fetchLights .failure: noDevices"));
                 s.setConnectionErrorMessage(tr("We were unable to find any devices"));
                 break;
             }
@@ -356,7 +351,7 @@ void BridgeConnection::connectToBridge(const QString &hueIP, bool askKeyringAgai
     // The key is read here, on the GUI thread; background work only carries it.
     const bool haveKey = !m_settings.hueKey().isEmpty();
     BG([self, hueIP, haveKey] {
-        printLine(QStringLiteral("Attempting to connect to bridge on: ") + hueIP);
+        consoleLine(QStringLiteral("Attempting to connect to bridge on: ") + hueIP);
         if (haveKey) {
             UI([self, hueIP] {
                 if (!self)
