@@ -125,7 +125,8 @@ void manageBridge(
                                        "need to press the LINK button (2)"));
             completion(PairingOutcome::pressButton());
         }
-        if (first.username && !first.username->isEmpty()) {
+        // A user name is here only inside a success, and a success without one was refused above.
+        if (first.username) {
             consoleLine(QStringLiteral(
                 "[manageBridge] Well, after decoding, we have got a username, apparently..."));
             completion(PairingOutcome::issued(*first.username));
