@@ -217,21 +217,16 @@ HotkeyView::HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidge
     layout->addWidget(new HotkeysIndividualView(settings, shortcuts, this));
 
     m_recorders = findChildren<ShortcutRecorder *>();
+    QStringList names;
+    for (const ShortcutRecorder *recorder : std::as_const(m_recorders))
+        names.append(recorder->shortcutName());
     const QPointer<GlobalShortcuts> registry(shortcuts);
     for (ShortcutRecorder *recorder : std::as_const(m_recorders)) {
         recorder->setHolderLookup(
-            [this, registry, self = recorder->shortcutName()](const QKeySequence &keys) -> QString {
-                if (!registry || keys.isEmpty())
-                    return {};
-                for (const ShortcutRecorder *other : std::as_const(m_recorders)) {
-                    const QString name = other->shortcutName();
-                    if (name == self)
-                        continue;
-                    const QKeySequence bound = registry->shortcut(name);
-                    if (!bound.isEmpty() && bound[0] == keys[0])
-                        return title(name);
-                }
-                return {};
+            [registry, names, self = recorder->shortcutName()](const QKeySequence &keys) {
+                const std::optional<QString> holder
+                    = registry ? registry->holderOf(keys, names, self) : std::nullopt;
+                return holder ? title(*holder) : QString();
             });
     }
     setShortcutsAvailable(shortcuts && shortcuts->isAvailable());

@@ -508,6 +508,34 @@ private slots:
 
     // A combination that another name of the pane holds is refused beside the recorder: both
     // names keep what they had. A free one, or the name's own, is bound.
+    // Which other name of a set already holds a combination: the registry's answer, which the
+    // pane's recorders ask before they bind.
+    void holderOf_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("asking");
+        QTest::addColumn<QString>("holder"); // empty: free
+        QTest::newRow("held by another") << "Ctrl+Alt+L" << "allLightsOff" << "allLightsOn";
+        QTest::newRow("held by the asker only") << "Ctrl+Alt+L" << "allLightsOn" << "";
+        QTest::newRow("free") << "Ctrl+Alt+K" << "allLightsOff" << "";
+        QTest::newRow("first combination decides") << "F7, F8" << "allLightsOff"
+                                                   << "actionCustomGroup3";
+        QTest::newRow("held outside the set") << "F9" << "allLightsOff" << "";
+        QTest::newRow("nothing pressed") << "" << "allLightsOff" << "";
+    }
+    void holderOf()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, asking);
+        QFETCH(QString, holder);
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+L"));
+        shortcuts.setShortcut("actionCustomGroup3", QKeySequence("F7"));
+        shortcuts.setShortcut("notInTheSet", QKeySequence("F9"));
+        const QStringList names {"allLightsOff", "allLightsOn", "actionCustomGroup3"};
+        QCOMPARE(shortcuts.holderOf(QKeySequence(keys), names, asking).value_or(QString()), holder);
+    }
+
     void conflictRefused_data()
     {
         QTest::addColumn<QString>("holder");

@@ -235,6 +235,21 @@ QKeySequence GlobalShortcuts::shortcut(const QString &name) const
     return QKeySequence::fromString(*stored, QKeySequence::PortableText);
 }
 
+std::optional<QString> GlobalShortcuts::holderOf(
+    const QKeySequence &keys, const QStringList &names, const QString &asking) const
+{
+    if (keys.isEmpty())
+        return std::nullopt;
+    for (const QString &name : names) {
+        if (name == asking)
+            continue;
+        const QKeySequence bound = shortcut(name);
+        if (!bound.isEmpty() && bound[0] == keys[0])
+            return name;
+    }
+    return std::nullopt;
+}
+
 void GlobalShortcuts::setShortcut(const QString &name, const QKeySequence &keys)
 {
     if (m_x11)

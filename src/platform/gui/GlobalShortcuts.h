@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ public:
     // Binds name to the first combination of keys (empty unbinds) and stores it.
     void setShortcut(const QString &name, const QKeySequence &keys);
     static QString preferenceKey(const QString &name);
+    // The first of names, other than asking, whose combination starts with the same key
+    // combination as keys; no value when keys is empty or none of them holds it.
+    std::optional<QString> holderOf(
+        const QKeySequence &keys, const QStringList &names, const QString &asking) const;
 
     // Whether key grabs work in this session.
     bool isAvailable() const;
