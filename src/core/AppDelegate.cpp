@@ -11,6 +11,8 @@
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 
+#include <QCoreApplication>
+
 AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBridge &bridge,
                          const Clock &clock, QObject *parent)
     : QObject(parent),
@@ -19,6 +21,10 @@ AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBr
       m_bridge(bridge),
       m_clock(clock)
 {
+    // Quit raises the token whoever ends the event loop; the shell also tells the core through
+    // applicationWillTerminate().
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [quit = m_quit] { quit.cancel(); });
 }
 
 AppDelegate::~AppDelegate()
@@ -73,13 +79,25 @@ void AppDelegate::loadPreferences()
     settings->setShowZones(m_prefs.boolean(QStringLiteral("showZones")));
 }
 
+BridgeDetector AppDelegate::detector() const
+{
+    if (m_detector)
+        return m_detector;
+    return [discovery = m_discoverySettings](const CancelToken &cancel, const DiscoveryLog &log) {
+        return ::detectBridge(discovery, cancel, log);
+    };
+}
+
 void AppDelegate::launchConnect()
 {
-    BridgeDetector detector = m_detector;
-    if (!detector)
-        detector = [discovery = m_discoverySettings](const CancelToken &cancel,
-                       const DiscoveryLog &log) { return detectBridge(discovery, cancel, log); };
-    m_connection->launchConnect(detector, m_quit, inAppLog(settings));
+    m_connection->launchConnect(detector(), m_quit, inAppLog(settings));
+}
+
+void AppDelegate::detectBridge(
+    BridgeDetector detector, std::function<void(const DetectOutcome &)> done)
+{
+    m_connection->detect(detector ? std::move(detector) : this->detector(), m_quit,
+        inAppLog(settings), std::move(done));
 }
 
 // ---- write path ----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "bridge/DataTypes.h"
 #include "bridge/HueDiscovery.h"
+#include "core/BridgeConnection.h"
 #include "platform/CancelToken.h"
 
 #include <QList>
@@ -93,10 +94,17 @@ public:
     // test). The detector is given the cancel raised at quit and the in-app log.
     void setBridgeDetector(BridgeDetector detector);
     void setBridgeDetector(std::function<QString()> detector);
-    // Raised at quit: background work of the core ends at once.
+    // Raised at quit (the application's aboutToQuit, or applicationWillTerminate()): background
+    // work of the core ends at once.
     const CancelToken &quitToken() const { return m_quit; }
+    // A search for the bridge as the launch connect makes it (detector, or the core's when
+    // empty), ended at quit, its progress in the in-app log; done hears the outcome on the GUI
+    // thread. The settings window's Detect runs its search here.
+    void detectBridge(BridgeDetector detector, std::function<void(const DetectOutcome &)> done);
 
 private:
+    BridgeDetector detector() const; // m_detector, or detectBridge with m_discoverySettings
+
     Preferences &m_prefs;
     CredentialStore &m_credentials;
     HueBridge &m_bridge;

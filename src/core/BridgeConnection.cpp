@@ -118,17 +118,27 @@ void BridgeConnection::launchConnect(BridgeDetector detector, CancelToken cancel
         connectToBridge(stored, false);
         return;
     }
+    detect(std::move(detector), std::move(cancel), std::move(log),
+        [this](const DetectOutcome &found) {
+            if (found.address.isEmpty() || found.cancelled)
+                return; // wait for the user to connect from the settings window
+            const QString address = found.address.trimmed();
+            m_settings.setHueIP(address);
+            connectToBridge(address, false);
+        });
+}
+
+void BridgeConnection::detect(BridgeDetector detector, CancelToken cancel, DiscoveryLog log,
+    std::function<void(const DetectOutcome &)> done)
+{
     QPointer<BridgeConnection> self = this;
-    BG([self, detector = std::move(detector), cancel, log] {
-        const QString found = detector(cancel, log);
-        if (found.isEmpty() || cancel.isCancelled())
-            return; // wait for the user to connect from the settings window
-        UI([self, found] {
-            if (!self)
-                return;
-            const QString address = found.trimmed();
-            self->m_settings.setHueIP(address);
-            self->connectToBridge(address, false);
+    BG([self, detector = std::move(detector), cancel, log, done = std::move(done)] {
+        DetectOutcome outcome;
+        outcome.address = detector(cancel, log);
+        outcome.cancelled = cancel.isCancelled();
+        UI([self, done, outcome] {
+            if (self)
+                done(outcome);
         });
     });
 }

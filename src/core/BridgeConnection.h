@@ -11,6 +11,14 @@
 #include <functional>
 
 class AppSettings;
+
+// What a search for the bridge gave: the address found (empty: none), or that its cancel
+// ended it.
+struct DetectOutcome
+{
+    QString address;
+    bool cancelled = false;
+};
 class Clock;
 class CredentialStore;
 class HueBridge;
@@ -35,6 +43,10 @@ public:
     // Once the stored key is read: the stored address, or the detector's find (run on a pool
     // thread, ended by cancel, its progress told to log) first; returns at once.
     void launchConnect(BridgeDetector detector, CancelToken cancel, DiscoveryLog log);
+    // Runs detector on a pool thread (ended by cancel, its progress told to log) and hands its
+    // outcome to done on the GUI thread.
+    void detect(BridgeDetector detector, CancelToken cancel, DiscoveryLog log,
+        std::function<void(const DetectOutcome &)> done);
     // Without a key, a keyring prompt the user dismissed is asked again first, and a key read
     // still under way is waited for: the connect follows the key.
     void connectToBridge(const QString &hueIP);

@@ -4,7 +4,6 @@
 #include "bridge/HueDiscovery.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
 #include "platform/gui/Divider.h"
@@ -347,53 +346,34 @@ void ConfigurationPart::detect()
     m_detectStatus->setText(tr("Searching\u2026"));
     updateControls();
     QTimer::singleShot(m_actionDelayMs, this, [this] {
+        // Without a core there is nothing to search with or connect to.
+        if (!m_core) {
+            detectFinished(QString());
+            return;
+        }
+        // The stored key stays: only this session's address and key are cleared.
+        m_settings->setHueIP(QString());
+        m_settings->setHueKey(QString());
+        // The core's search: ended at quit, its progress in the debug window.
         QPointer<ConfigurationPart> self(this);
         QPointer<AppSettings> settings(m_settings);
         QPointer<AppDelegate> core(m_core);
-        BridgeDetector detector = m_detector;
-        if (!detector) {
-            const DiscoverySettings discovery
-                = m_core ? m_core->discoverySettings() : DiscoverySettings();
-            detector = [discovery](const CancelToken &cancel, const DiscoveryLog &log) {
-                return detectBridge(discovery, cancel, log);
-            };
-        }
-        // Quit ends the search at once; its progress shows in the debug window.
-        const CancelToken cancel = cancelledAtQuit();
-        const DiscoveryLog log = inAppLog(m_settings);
-        BG([self, settings, core, detector, cancel, log] {
-            UI([settings] {
-                if (!settings)
-                    return;
-                settings->setHueIP(QString());
-                settings->setHueKey(QString());
-            });
-            const QString address = detector(cancel, log);
-            if (cancel.isCancelled()) {
+        m_core->detectBridge(m_detector, [self, settings, core](const DetectOutcome &found) {
+            if (found.cancelled) {
                 // Quitting: nothing more to show or connect.
-            } else if (address.isEmpty()) {
-                UI([settings] {
-                    if (settings)
-                        settings->setConnectionErrorMessage(
-                            tr("Unable to connect to the Hue bridge. Is the IP address correct?"));
-                });
+            } else if (found.address.isEmpty()) {
+                if (settings)
+                    settings->setConnectionErrorMessage(
+                        tr("Unable to connect to the Hue bridge. Is the IP address correct?"));
             } else {
-                consoleLine(QStringLiteral("Found a Bridge IP: ") + address);
-                UI([settings, address] {
-                    if (settings)
-                        settings->setHueIP(address);
-                });
-                // Connect hands its work to the GUI thread first thing; going there directly
-                // keeps this thread off the application object.
-                UI([settings, core, address] {
-                    if (settings && core)
-                        core->connectToBridge(address);
-                });
+                consoleLine(QStringLiteral("Found a Bridge IP: ") + found.address);
+                if (settings && core) {
+                    settings->setHueIP(found.address);
+                    core->connectToBridge(found.address);
+                }
             }
-            UI([self, address] {
-                if (self)
-                    self->detectFinished(address);
-            });
+            if (self)
+                self->detectFinished(found.address);
         });
     });
 }

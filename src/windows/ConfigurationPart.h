@@ -37,9 +37,9 @@ public:
     // (500 ms; tests shorten it).
     void setActionDelay(int ms) { m_actionDelayMs = ms; }
     int actionDelay() const { return m_actionDelayMs; }
-    // The search Detect runs on a background thread (detectBridge() with the core's discovery
-    // settings unless replaced; tests must replace it so that no search reaches a real
-    // network). It is given the cancel raised at quit and the in-app log.
+    // The search Detect hands to the core (the core's own unless replaced; tests must replace
+    // one of the two so that no search reaches a real network). The core runs it on a
+    // background thread with its quit token and the in-app log.
     void setBridgeDetector(BridgeDetector detector) { m_detector = std::move(detector); }
     void setBridgeDetector(std::function<QString()> detector);
 
@@ -67,7 +67,7 @@ private:
     int m_connectionType = 0;
     int m_actionDelayMs = 500;
     int m_searches = 0;
-    BridgeDetector m_detector; // empty: detectBridge
+    BridgeDetector m_detector; // empty: the core's
     QString m_shownHueIP; // the address field's value as last seen, to act on real changes only
 
     QLabel *m_title = nullptr;

@@ -272,6 +272,20 @@ private slots:
         QVERIFY(env->backend->stored.has_value());
     }
 
+    // Detect searches the way the launch connect does: with the core's search, unless the
+    // part has its own.
+    void detectUsesTheCoresSearch()
+    {
+        part()->setActionDelay(0);
+        part()->setBridgeDetector(BridgeDetector());
+        const QString address = bridge->address();
+        env->app.setBridgeDetector([address] { return address; });
+        click(w("detectButton"));
+        QTRY_COMPARE(pairingRequests().size(), 1);
+        QCOMPARE(settings().hueIP(), address);
+        QTRY_COMPARE(w<QLabel>("detectStatus")->text(), "Found a bridge at " + address + ".");
+    }
+
     void detectButtonWaitsForTheSearch()
     {
         part()->setActionDelay(0);
