@@ -85,12 +85,12 @@ void AppShell::applicationDidFinishLaunching()
     m_core.createSettings();
     AppSettings *settings = m_core.settings;
 
-    // 3. Stored preferences (the icon's image is one of them; the key is read in the
-    //    background).
-    m_core.loadPreferences();
-
-    // 4. The tray icon, before everything else that the user cannot see yet.
+    // 3. The tray icon with its stored image, before everything else that the user cannot see
+    //    yet (starting the key read alone costs more than the icon).
     createStatusItem();
+
+    // 4. Stored preferences (the key is read in the background).
+    m_core.loadPreferences();
 
     // 5. Global hotkeys.
     m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
@@ -161,7 +161,9 @@ QIcon AppShell::statusIcon(const QString &name)
 void AppShell::createStatusItem()
 {
     AppSettings *settings = m_core.settings;
-    m_statusBarItem = new QSystemTrayIcon(statusIcon(settings->appIcon()), this);
+    m_statusBarItem = new QSystemTrayIcon(
+        statusIcon(m_core.preferences().string(QStringLiteral("appIcon")).value_or(QString())),
+        this);
     m_statusBarItem->setToolTip(QStringLiteral("Lanterly"));
     connect(m_statusBarItem, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
