@@ -2,7 +2,9 @@
 
 #include "bridge/WholeNumber.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -101,10 +103,47 @@ std::optional<QList<float>> floats(Element e)
 
 QString Interner::operator()(std::string_view utf8)
 {
+    if (!utf8.empty() && utf8.size() < sizeof(quint64))
+        return shortText(utf8);
     const auto [it, inserted] = m_seen.try_emplace(utf8);
     if (inserted)
         it->second = fromView(utf8);
     return it->second;
+}
+
+QString Interner::shortText(std::string_view utf8)
+{
+    quint64 key = utf8.size();
+    std::memcpy(reinterpret_cast<unsigned char *>(&key) + 1, utf8.data(), utf8.size());
+    if (2 * (m_shortCount + 1) > m_short.size())
+        growShort();
+    const size_t mask = m_short.size() - 1;
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        ShortSlot &slot = m_short[i];
+        if (slot.key == key)
+            return slot.text;
+        if (slot.key == 0) {
+            slot.key = key;
+            slot.text = fromView(utf8);
+            ++m_shortCount;
+            return slot.text;
+        }
+    }
+}
+
+void Interner::growShort()
+{
+    std::vector<ShortSlot> old = std::exchange(m_short, std::vector<ShortSlot>(
+        std::max<size_t>(64, 2 * m_short.size())));
+    const size_t mask = m_short.size() - 1;
+    for (ShortSlot &entry : old) {
+        if (entry.key == 0)
+            continue;
+        size_t i = size_t((entry.key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_short[i].key != 0)
+            i = (i + 1) & mask;
+        m_short[i] = std::move(entry);
+    }
 }
 
 std::optional<QString> Interner::text(Element e)

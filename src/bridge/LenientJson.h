@@ -87,6 +87,17 @@ public:
     std::optional<QStringList> texts(Element e);
 
 private:
+    // Short texts (the ids that recur most) are keyed by their bytes packed into one integer,
+    // in an open-addressed table: no string hashing and no node per entry.
+    struct ShortSlot
+    {
+        quint64 key = 0; // 0: free; otherwise the length in the first byte, then the bytes
+        QString text;
+    };
+    QString shortText(std::string_view utf8);
+    void growShort();
+    std::vector<ShortSlot> m_short; // a power of two in size, at most half full
+    size_t m_shortCount = 0;
     std::unordered_map<std::string_view, QString> m_seen;
 };
 
