@@ -2,9 +2,11 @@
 // of 50 lights and 20 rooms and zones (the fixture bridge on loopback, in a thread of its own),
 // decode, merge, publish, and whatever the user interface does about it. The whole wiring is
 // built: core, tray shell, panel content and window (closed), settings window with its panes
-// (hidden). Two runs: replies that change on every poll, and replies that never change.
-// Prints, per run, the median wall time of a poll and the median CPU time the application
-// (the process without the fixture bridge's thread) spent on it.
+// (hidden). Two runs of back-to-back polls: replies that change on every poll, and replies that
+// never change; prints, per run, the median wall time of a poll and the median CPU time the
+// application (the process without the fixture bridge's thread) spent on it. A third run lets
+// the application's own timers poll for a while and prints the CPU share of the whole process
+// (polls then run cold, after 3.5 s of sleep, and cost more than back to back).
 
 #include "FixtureBridge.h"
 #include "bridge/HueBridge.h"
