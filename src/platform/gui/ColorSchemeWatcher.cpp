@@ -31,6 +31,9 @@ ColorSchemeWatcher::ColorSchemeWatcher(const QDBusConnection &bus, QObject *pare
         m_settled = true;
         return;
     }
+    // The bus finds the slot's argument types by name, and QDBusVariant has a name only once
+    // something in the process has used the type; unregistered, the subscription would fail.
+    qRegisterMetaType<QDBusVariant>();
     // No sender name in the match: naming the portal's service would make Qt look up its
     // owner with a blocking call. A look-alike signal could at worst switch the appearance.
     m_subscribed = m_bus.connect(QString(), kPath, kInterface, kSignal, this,
