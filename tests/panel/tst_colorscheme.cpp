@@ -226,7 +226,8 @@ private slots:
         m_portal->change(0);
         QTRY_VERIFY(!watcher.preference());
         QTRY_COMPARE(windowColour(), lightPalette().color(QPalette::Window));
-        QVERIFY(!Theme::isDark(&view));
+        // The view takes on the application's palette by way of the event loop, not at once.
+        QTRY_VERIFY(!Theme::isDark(&view));
     }
 
     // A light preference on a desktop whose palette is dark.
