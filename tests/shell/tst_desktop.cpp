@@ -41,6 +41,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,14 +173,17 @@ private:
         problem = what;
         return false;
     }
+    // Polls check until it succeeds; the bound is generous because a loaded machine can take
+    // many seconds to start a window manager or a tray.
     static bool waitFor(const std::string &check)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (runQuietly(check))
-                return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!runQuietly(check)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             usleep(50 * 1000);
         }
-        return false;
+        return true;
     }
 
     std::vector<pid_t> pids;

@@ -48,11 +48,13 @@ public:
     AppSettings &settings() { return *app.settings; }
     RequestBuilders &builders() { return app.builders(); }
     BridgeConnection &connection() { return app.connection(); }
-    // Lets queued UI() work run (builders append on a later event-loop turn).
+    // Lets queued UI() work run (builders append on a later event-loop turn). Timers are left
+    // out: on a loaded machine the 0.3 s sender could otherwise tick in here and take items off
+    // the queue the test is about to read.
     static void settle()
     {
         for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
     }
 
     ManualClock clock;

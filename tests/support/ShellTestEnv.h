@@ -50,10 +50,11 @@ public:
     AppSettings &settings() { return *core.settings; }
 
     // Lets deferred work (UI() hops) run, then holds the sender so the queue can be read.
+    // Timers are left out, so a late turn on a loaded machine cannot let the sender tick first.
     void settle()
     {
         for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
         if (QTimer *sender = core.actionQueueProcessor())
             sender->stop();
     }
