@@ -1,5 +1,6 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
+#include "RefusedPort.h"
 #include "bridge/HueBridge.h"
 #include "core/RequestBuilders.h"
 
@@ -217,7 +218,8 @@ private slots:
     {
         CoreTestEnv env(m_client);
         env.settings().setNeedsLinkButton(true);
-        env.app.connectToBridge("127.0.0.1:1");
+        const RefusedPort refused;
+        env.app.connectToBridge(refused.address());
         QTRY_COMPARE(env.settings().connectionErrorMessage(),
                      "Unable to connect to the Hue bridge. Is the IP address correct?");
         QVERIFY(!env.settings().needsLinkButton());

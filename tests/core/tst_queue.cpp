@@ -1,5 +1,6 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
+#include "RefusedPort.h"
 #include "bridge/HueBridge.h"
 #include "core/HotKeys.h"
 #include "core/RequestBuilders.h"
@@ -151,7 +152,8 @@ private slots:
     void failedWriteIsLogged()
     {
         CoreTestEnv env;
-        env.settings().setHueIP("127.0.0.1:1"); // closed port on loopback
+        const RefusedPort refused;
+        env.settings().setHueIP(refused.address());
         ActionQueueItem i = item("3", "on", 'L');
         i.endpoint = "api/secretkey42/lights/3/state";
         env.app.addActionItem(i);
@@ -180,7 +182,8 @@ private slots:
     void senderStopsOnEmptyQueueAndNeverStrandsAnItem()
     {
         CoreTestEnv env;
-        env.settings().setHueIP("127.0.0.1:1"); // closed port on loopback: sends fail quietly
+        const RefusedPort refused; // sends fail quietly
+        env.settings().setHueIP(refused.address());
         env.app.addActionItem(item("1", "on", 'L'));
         env.app.addActionItem(item("2", "on", 'L'));
         CoreTestEnv::settle();

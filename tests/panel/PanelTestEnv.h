@@ -4,6 +4,7 @@
 // appearance palettes and pointer events with fractional positions.
 
 #include "CoreTestEnv.h"
+#include "RefusedPort.h"
 #include "TestPalettes.h"
 #include "core/AppSettings.h"
 
@@ -92,7 +93,7 @@ inline void click(QWidget *w, QPointF pos)
 
 } // namespace PanelTest
 
-// The core with a bridge address on a closed loopback port, so nothing ever leaves the
+// The core with a bridge address on a loopback port it holds closed, so nothing ever leaves the
 // machine, and the sender held after each settle() so the queue can be read.
 class PanelTestEnv : public CoreTestEnv
 {
@@ -100,7 +101,7 @@ public:
     explicit PanelTestEnv(HueBridge *client = nullptr)
         : CoreTestEnv(client)
     {
-        settings().setHueIP(QStringLiteral("127.0.0.1:1"));
+        settings().setHueIP(m_refusedBridge.address());
     }
 
     void settle()
@@ -110,4 +111,7 @@ public:
             sender->stop();
     }
     const QList<ActionQueueItem> &queue() { return settings().actionQueue(); }
+
+private:
+    const RefusedPort m_refusedBridge;
 };

@@ -5,6 +5,7 @@
 // appearance palettes.
 
 #include "CoreTestEnv.h"
+#include "RefusedPort.h"
 #include "TestPalettes.h"
 #include "core/MiscHelpers.h"
 
@@ -54,14 +55,16 @@ inline QPalette lightPalette()
 
 } // namespace SettingsTest
 
-// The core with a bridge address on a closed loopback port, so a connect never leaves the
-// machine.
+// The core with a bridge address on a loopback port this env holds closed, so a connect never
+// leaves the machine.
 class SettingsTestEnv : public CoreTestEnv
 {
 public:
     explicit SettingsTestEnv(HueBridge *client = nullptr)
         : CoreTestEnv(client)
     {
-        settings().setHueIP(QStringLiteral("127.0.0.1:1"));
+        settings().setHueIP(refusedBridge.address());
     }
+
+    const RefusedPort refusedBridge;
 };

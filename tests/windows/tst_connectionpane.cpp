@@ -154,7 +154,7 @@ private slots:
         QVERIFY(isShownIn(w("addressField")));
         QVERIFY(isShownIn(w("manualConnectButton")));
         QVERIFY(!isShownIn(w("detectButton")));
-        QCOMPARE(w<QLineEdit>("addressField")->text(), "127.0.0.1:1");
+        QCOMPARE(w<QLineEdit>("addressField")->text(), env->refusedBridge.address());
 
         w<QLineEdit>("addressField")->clear();
         QTest::keyClicks(w("addressField"), "10.0.0.7");
