@@ -27,8 +27,8 @@ int main(int argc, char *argv[])
     QMenu menu;
     menu.addAction(QStringLiteral("Settings"));
     menu.addSeparator();
-    QObject::connect(menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &app,
-        &QCoreApplication::quit);
+    QObject::connect(
+        menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &app, &QCoreApplication::quit);
     QSystemTrayIcon icon {QIcon(image)};
     icon.setContextMenu(&menu);
     icon.show();

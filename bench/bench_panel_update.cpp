@@ -66,10 +66,7 @@ private slots:
         app = std::make_unique<AppDelegate>(*prefs, *credentials, *client, *clock);
         app->createSettings();
     }
-    void cleanupTestCase()
-    {
-        app.reset();
-    }
+    void cleanupTestCase() { app.reset(); }
 
     void firstFill()
     {

@@ -19,13 +19,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
-#include <QEventLoop>
 #include <algorithm>
 #include <ctime>
 #include <pthread.h>
@@ -41,7 +41,8 @@ QByteArray lightsJson(int n, int variant)
     for (int i = 1; i <= n; ++i) {
         if (i > 1)
             out += ',';
-        out += QStringLiteral(R"("%1":{"state":{"on":true,"bri":%2,"hue":%3,"sat":200,"effect":"none","xy":[0.4,0.38],"ct":366,"alert":"select","colormode":"xy","mode":"homeautomation","reachable":true},"swupdate":{"state":"noupdates","lastinstall":"2026-01-01T00:00:00"},"type":"Extended color light","name":"Light %1","modelid":"LCT015","manufacturername":"Signify Netherlands B.V.","productname":"Hue color lamp","capabilities":{"certified":true,"control":{"mindimlevel":1000,"maxlumen":806,"colorgamuttype":"C","colorgamut":[[0.6915,0.3083],[0.17,0.7],[0.1532,0.0475]],"ct":{"min":153,"max":500}},"streaming":{"renderer":true,"proxy":true}},"config":{"archetype":"sultanbulb","function":"mixed","direction":"omnidirectional"},"uniqueid":"00:17:88:01:00:00:%1-0b","swversion":"1.50.2_r30933"})")
+        out += QStringLiteral(
+            R"("%1":{"state":{"on":true,"bri":%2,"hue":%3,"sat":200,"effect":"none","xy":[0.4,0.38],"ct":366,"alert":"select","colormode":"xy","mode":"homeautomation","reachable":true},"swupdate":{"state":"noupdates","lastinstall":"2026-01-01T00:00:00"},"type":"Extended color light","name":"Light %1","modelid":"LCT015","manufacturername":"Signify Netherlands B.V.","productname":"Hue color lamp","capabilities":{"certified":true,"control":{"mindimlevel":1000,"maxlumen":806,"colorgamuttype":"C","colorgamut":[[0.6915,0.3083],[0.17,0.7],[0.1532,0.0475]],"ct":{"min":153,"max":500}},"streaming":{"renderer":true,"proxy":true}},"config":{"archetype":"sultanbulb","function":"mixed","direction":"omnidirectional"},"uniqueid":"00:17:88:01:00:00:%1-0b","swversion":"1.50.2_r30933"})")
                    .arg(i)
                    .arg((i + variant) % 254)
                    .arg(i * 1000 % 65535)
@@ -59,7 +60,8 @@ QByteArray groupsJson(int n, int lights, int variant)
         QByteArray members;
         for (int l = i; l <= lights; l += n)
             members += (members.isEmpty() ? "\"" : ",\"") + QByteArray::number(l) + "\"";
-        out += QStringLiteral(R"("%1":{"name":"Room %1","lights":[%2],"sensors":[],"type":"%3","state":{"all_on":false,"any_on":true},"recycle":false,"class":"Living room","action":{"on":true,"bri":%4,"hue":7676,"sat":199,"effect":"none","xy":[0.5,0.41],"ct":443,"alert":"select","colormode":"xy"}})")
+        out += QStringLiteral(
+            R"("%1":{"name":"Room %1","lights":[%2],"sensors":[],"type":"%3","state":{"all_on":false,"any_on":true},"recycle":false,"class":"Living room","action":{"on":true,"bri":%4,"hue":7676,"sat":199,"effect":"none","xy":[0.5,0.41],"ct":443,"alert":"select","colormode":"xy"}})")
                    .arg(i)
                    .arg(QString::fromUtf8(members))
                    .arg(i % 4 == 0 ? "Zone" : "Room")
@@ -76,8 +78,7 @@ qint64 cpuNs(clockid_t clock)
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-template<typename T>
-T median(std::vector<T> v)
+template<typename T> T median(std::vector<T> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -103,20 +104,27 @@ int main(int argc, char *argv[])
     bridge->moveToThread(&bridgeThread);
     bool started = false;
     clockid_t bridgeClock {};
-    QMetaObject::invokeMethod(bridge, [&] {
-        started = bridge->start();
-        pthread_getcpuclockid(pthread_self(), &bridgeClock);
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        bridge,
+        [&] {
+            started = bridge->start();
+            pthread_getcpuclockid(pthread_self(), &bridgeClock);
+        },
+        Qt::BlockingQueuedConnection);
     if (!started) {
         QTextStream(stderr) << "the fixture bridge did not start" << Qt::endl;
         return 1;
     }
     const auto serve = [&](int variant) {
-        QMetaObject::invokeMethod(bridge, [&] {
-            bridge->setReply("GET", "/api/" + kKey + "/lights", {200, lightsJson(50, variant)});
-            bridge->setReply("GET", "/api/" + kKey + "/groups", {200, groupsJson(20, 50, variant)});
-            bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, "{}"});
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            bridge,
+            [&] {
+                bridge->setReply("GET", "/api/" + kKey + "/lights", {200, lightsJson(50, variant)});
+                bridge->setReply(
+                    "GET", "/api/" + kKey + "/groups", {200, groupsJson(20, 50, variant)});
+                bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, "{}"});
+            },
+            Qt::BlockingQueuedConnection);
     };
     serve(0);
     HueBridge client({bridge->caCertificate()});
@@ -133,7 +141,8 @@ int main(int argc, char *argv[])
     core.connectToBridge(bridge->address());
     QElapsedTimer wait;
     wait.start();
-    while ((settings.lights().size() < 50 || settings.groups().size() < 20) && wait.elapsed() < 20000)
+    while (
+        (settings.lights().size() < 50 || settings.groups().size() < 20) && wait.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 50);
     core.onSleepNote(); // the bench drives the polls
     // The client makes its network manager at the first request.
@@ -212,12 +221,13 @@ int main(int argc, char *argv[])
         idle.exec();
         const double cpu = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpuNs(bridgeClock) - cpu0);
         out << "idle process (its own poller, replies unchanged): " << cpu / 1e6 << " ms CPU in "
-            << t.elapsed() / 1000.0 << " s, " << 100.0 * cpu / (double(t.nsecsElapsed())) << " % of a core"
-            << Qt::endl;
+            << t.elapsed() / 1000.0 << " s, " << 100.0 * cpu / (double(t.nsecsElapsed()))
+            << " % of a core" << Qt::endl;
         core.onSleepNote();
     }
 
-    QMetaObject::invokeMethod(bridge, [bridge] { delete bridge; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        bridge, [bridge] { delete bridge; }, Qt::BlockingQueuedConnection);
     bridgeThread.quit();
     bridgeThread.wait();
     return 0;

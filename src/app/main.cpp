@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Lanterly lives in the system tray and needs a graphical session "
                    "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
-                   stderr);
+            stderr);
         return 1;
     }
 
@@ -41,8 +41,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationDomain(QStringLiteral("lanterly.org"));
     QApplication::setDesktopFileName(QStringLiteral(LANTERLY_APP_ID));
     // Window managers show the installed theme icon; a build tree falls back to the built-in copy.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(LANTERLY_APP_ID),
-        QIcon(QStringLiteral(":/icons/" LANTERLY_APP_ID ".svg"))));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral(LANTERLY_APP_ID), QIcon(QStringLiteral(":/icons/" LANTERLY_APP_ID ".svg"))));
     // A tray application: closing the settings window must not end it; only the menu's Quit
     // does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -6,23 +6,23 @@
 size_t qHash(const HueLight &l, size_t seed) noexcept
 {
     seed = qHashMulti(seed, l.lamp_id, l.name, l.product_name, l.model_id, l.allows_color,
-                      l.allows_ambient, l.allows_brightness, l.is_on, l.brightness, l.hue);
+        l.allows_ambient, l.allows_brightness, l.is_on, l.brightness, l.hue);
     return qHashMulti(seed, l.saturation, l.color_temperature, l.xy_x, l.xy_y, l.ct_min, l.ct_max,
-                      l.hue_ip, l.hue_key, l.unique_id);
+        l.hue_ip, l.hue_key, l.unique_id);
 }
 
 size_t qHash(const HueGroup &g, size_t seed) noexcept
 {
     seed = qHashMulti(seed, g.id, g.group_id, g.name, g.lights, g.type, g.group_class, g.all_on,
-                      g.any_on, g.is_on);
+        g.any_on, g.is_on);
     return qHashMulti(seed, g.brightness, g.saturation, g.hue, g.color_temperature, g.ct_min,
-                      g.ct_max, g.hue_ip, g.hue_key);
+        g.ct_max, g.hue_ip, g.hue_key);
 }
 
 size_t qHash(const HueScene &s, size_t seed) noexcept
 {
-    return qHashMulti(seed, s.id, s.scene_id, s.name, s.lights, s.type, s.group, s.hue_ip,
-                      s.hue_key);
+    return qHashMulti(
+        seed, s.id, s.scene_id, s.name, s.lights, s.type, s.group, s.hue_ip, s.hue_key);
 }
 
 QByteArray jsonQuoted(const QString &text)
@@ -35,14 +35,30 @@ QByteArray jsonQuoted(const QString &text)
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (u < 0x20) {
                 static const char hex[] = "0123456789abcdef";

@@ -194,53 +194,51 @@ template<typename B>
 inline constexpr auto brightnessMembers = std::tuple {JsonMember {"bri", &B::bri},
     JsonMember {"on", &B::on}, JsonMember {"transitiontime", &B::transitiontime}};
 template<typename B>
-inline constexpr auto hueSatMembers = std::tuple {JsonMember {"hue", &B::hue},
-    JsonMember {"sat", &B::sat}, JsonMember {"on", &B::on},
-    JsonMember {"transitiontime", &B::transitiontime}};
+inline constexpr auto hueSatMembers
+    = std::tuple {JsonMember {"hue", &B::hue}, JsonMember {"sat", &B::sat},
+        JsonMember {"on", &B::on}, JsonMember {"transitiontime", &B::transitiontime}};
 template<typename B>
 inline constexpr auto temperatureMembers = std::tuple {JsonMember {"ct", &B::ct},
     JsonMember {"on", &B::on}, JsonMember {"transitiontime", &B::transitiontime}};
 
-template<>
-inline constexpr auto jsonMembers<HueLampOnOffUpdate> = onMembers<HueLampOnOffUpdate>;
-template<>
-inline constexpr auto jsonMembers<HueGroupStateUpdate> = onMembers<HueGroupStateUpdate>;
+template<> inline constexpr auto jsonMembers<HueLampOnOffUpdate> = onMembers<HueLampOnOffUpdate>;
+template<> inline constexpr auto jsonMembers<HueGroupStateUpdate> = onMembers<HueGroupStateUpdate>;
 template<>
 inline constexpr auto jsonMembers<HueScheduleCommandOn> = onMembers<HueScheduleCommandOn>;
 template<>
-inline constexpr auto jsonMembers<HueLampBrightnessUpdate>
-    = brightnessMembers<HueLampBrightnessUpdate>;
+inline constexpr auto
+    jsonMembers<HueLampBrightnessUpdate> = brightnessMembers<HueLampBrightnessUpdate>;
 template<>
-inline constexpr auto jsonMembers<HueGroupBrightnessUpdate>
-    = brightnessMembers<HueGroupBrightnessUpdate>;
+inline constexpr auto
+    jsonMembers<HueGroupBrightnessUpdate> = brightnessMembers<HueGroupBrightnessUpdate>;
 template<>
 inline constexpr auto jsonMembers<HueLampHueSatUpdate> = hueSatMembers<HueLampHueSatUpdate>;
 template<> inline constexpr auto jsonMembers<HueGroupHueUpdate> = hueSatMembers<HueGroupHueUpdate>;
 template<>
-inline constexpr auto jsonMembers<HueLampTemperatureUpdate>
-    = temperatureMembers<HueLampTemperatureUpdate>;
+inline constexpr auto
+    jsonMembers<HueLampTemperatureUpdate> = temperatureMembers<HueLampTemperatureUpdate>;
 template<>
-inline constexpr auto jsonMembers<HueGroupTemperatureUpdate>
-    = temperatureMembers<HueGroupTemperatureUpdate>;
+inline constexpr auto
+    jsonMembers<HueGroupTemperatureUpdate> = temperatureMembers<HueGroupTemperatureUpdate>;
 template<>
-inline constexpr auto jsonMembers<HueGroupBrightnessIncrease>
-    = std::tuple {JsonMember {"bri_inc", &HueGroupBrightnessIncrease::bri_inc},
-        JsonMember {"transitiontime", &HueGroupBrightnessIncrease::transitiontime},
-        JsonMember {"on", &HueGroupBrightnessIncrease::on}};
+inline constexpr auto jsonMembers<HueGroupBrightnessIncrease> = std::tuple {
+    JsonMember {"bri_inc", &HueGroupBrightnessIncrease::bri_inc},
+    JsonMember {"transitiontime", &HueGroupBrightnessIncrease::transitiontime},
+    JsonMember {"on", &HueGroupBrightnessIncrease::on}};
 template<>
-inline constexpr auto jsonMembers<HueSceneRecall>
-    = std::tuple {JsonMember {"scene", &HueSceneRecall::scene}};
+inline constexpr auto jsonMembers<HueSceneRecall> = std::tuple {
+    JsonMember {"scene", &HueSceneRecall::scene}};
 template<>
-inline constexpr auto jsonMembers<HueScheduleCommand>
-    = std::tuple {JsonMember {"address", &HueScheduleCommand::address},
-        JsonMember {"method", &HueScheduleCommand::method},
-        JsonMember {"body", &HueScheduleCommand::body}};
+inline constexpr auto jsonMembers<HueScheduleCommand> = std::tuple {
+    JsonMember {"address", &HueScheduleCommand::address},
+    JsonMember {"method", &HueScheduleCommand::method},
+    JsonMember {"body", &HueScheduleCommand::body}};
 template<>
-inline constexpr auto jsonMembers<HueScheduleOffMinutes>
-    = std::tuple {JsonMember {"command", &HueScheduleOffMinutes::command},
-        JsonMember {"autodelete", &HueScheduleOffMinutes::autodelete},
-        JsonMember {"localtime", &HueScheduleOffMinutes::localtime},
-        JsonMember {"recycle", &HueScheduleOffMinutes::recycle}};
+inline constexpr auto jsonMembers<HueScheduleOffMinutes> = std::tuple {
+    JsonMember {"command", &HueScheduleOffMinutes::command},
+    JsonMember {"autodelete", &HueScheduleOffMinutes::autodelete},
+    JsonMember {"localtime", &HueScheduleOffMinutes::localtime},
+    JsonMember {"recycle", &HueScheduleOffMinutes::recycle}};
 
 namespace JsonBody {
 // Appends one member to an object under construction (out empty: no member yet).

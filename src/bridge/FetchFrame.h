@@ -14,8 +14,8 @@
 #include <optional>
 
 template<typename Item, typename Result, typename DecodeError>
-void fetchList(HueBridge &client, const QString &fetcherName, const QString &bridgeIP, const QString &apiKey,
-    const QString &resource,
+void fetchList(HueBridge &client, const QString &fetcherName, const QString &bridgeIP,
+    const QString &apiKey, const QString &resource,
     std::optional<QList<Item>> (*decode)(const QByteArray &, const QString &, const QString &),
     DecodeError undecodable, const QString &lastReply,
     std::function<void(const std::optional<Result> &, const QString &)> withData)
@@ -24,8 +24,7 @@ void fetchList(HueBridge &client, const QString &fetcherName, const QString &bri
     const QString endpoint = QStringLiteral("api/") + apiKey + QLatin1Char('/') + resource;
     client.getString(bridgeIP, endpoint,
         [fetcherName, bridgeIP, apiKey, decode, undecodable, lastReply,
-            withData = std::move(withData)](
-            const BridgeResult &reply) {
+            withData = std::move(withData)](const BridgeResult &reply) {
             if (!reply.ok) {
                 consoleLine(
                     QLatin1Char('[') + fetcherName + QStringLiteral("] Error: ") + reply.error);

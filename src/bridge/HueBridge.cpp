@@ -73,7 +73,7 @@ QByteArray charsetOf(const QByteArray &contentType)
 QString durationText(int milliseconds)
 {
     return milliseconds % 1000 == 0 ? QStringLiteral("%1 s").arg(milliseconds / 1000)
-                                     : QStringLiteral("%1 ms").arg(milliseconds);
+                                    : QStringLiteral("%1 ms").arg(milliseconds);
 }
 
 // Qt keeps no more connections than this to one host; above it, its own queue (which knows
@@ -397,71 +397,74 @@ void HueBridge::start(const QString &bridgeKey, const std::shared_ptr<Pending> &
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, state, deadline, pending,
-                                                       bridgeKey] {
-        deadline->stop();
-        reply->deleteLater();
-        readBounded(reply, *state); // what came with the end
-        BridgeResult result;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.status = status;
-        auto finish = [&] {
-            // The slot is free for the next request before anyone hears of this one.
-            if (const auto queue = m_queues.value(bridgeKey)) {
-                --queue->inFlight;
-                pump(bridgeKey);
-            }
-            const std::vector<Completion> completions = std::move(pending->completions);
-            pending->completions.clear();
-            for (const Completion &completion : completions)
-                if (completion)
-                    completion(result);
-        };
-        if (state->unpinned) {
-            result.error = QStringLiteral("the bridge's certificate is not pinned");
-        } else if (state->tooLarge) {
-            result.error = QStringLiteral("the reply is larger than %1 MB, more than any bridge "
-                                          "sends")
-                               .arg(MaxReplyBytes / (1024 * 1024));
-        } else if (state->pastDeadline) {
-            result.error = QStringLiteral("the bridge did not answer within %1")
-                               .arg(durationText(state->deadlineMs));
-        } else if (status != 0 && (status < 200 || status > 299)) {
-            result.error = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
-        } else if (reply->error() != QNetworkReply::NoError) {
-            result.error = networkErrorText(reply->error());
-            if (reply->error() == QNetworkReply::SslHandshakeFailedError
-                && !state->tlsProblem.isEmpty())
-                result.error += QStringLiteral(": ") + state->tlsProblem;
-        } else if (!chainLeadsToPin(
-                       reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
-            result.error = QStringLiteral("the bridge's certificate is not pinned");
-        } else {
-            const QByteArray body = std::move(state->body);
-            if (body.isEmpty()) {
-                if (status == 204 || status == 205)
-                    result.ok = true;
-                else
-                    result.error = QStringLiteral("the bridge sent an empty reply");
+    connect(
+        reply, &QNetworkReply::finished, this, [this, reply, state, deadline, pending, bridgeKey] {
+            deadline->stop();
+            reply->deleteLater();
+            readBounded(reply, *state); // what came with the end
+            BridgeResult result;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.status = status;
+            auto finish = [&] {
+                // The slot is free for the next request before anyone hears of this one.
+                if (const auto queue = m_queues.value(bridgeKey)) {
+                    --queue->inFlight;
+                    pump(bridgeKey);
+                }
+                const std::vector<Completion> completions = std::move(pending->completions);
+                pending->completions.clear();
+                for (const Completion &completion : completions)
+                    if (completion)
+                        completion(result);
+            };
+            if (state->unpinned) {
+                result.error = QStringLiteral("the bridge's certificate is not pinned");
+            } else if (state->tooLarge) {
+                result.error
+                    = QStringLiteral("the reply is larger than %1 MB, more than any bridge "
+                                     "sends")
+                          .arg(MaxReplyBytes / (1024 * 1024));
+            } else if (state->pastDeadline) {
+                result.error = QStringLiteral("the bridge did not answer within %1")
+                                   .arg(durationText(state->deadlineMs));
+            } else if (status != 0 && (status < 200 || status > 299)) {
+                result.error
+                    = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
+            } else if (reply->error() != QNetworkReply::NoError) {
+                result.error = networkErrorText(reply->error());
+                if (reply->error() == QNetworkReply::SslHandshakeFailedError
+                    && !state->tlsProblem.isEmpty())
+                    result.error += QStringLiteral(": ") + state->tlsProblem;
+            } else if (!chainLeadsToPin(
+                           reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
+                result.error = QStringLiteral("the bridge's certificate is not pinned");
             } else {
-                // The charset the reply names; JSON without one is UTF-8.
-                const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
-                QStringDecoder decoder = charset.isEmpty() ? QStringDecoder(QStringConverter::Utf8)
-                                                           : QStringDecoder(charset.constData());
-                if (!decoder.isValid()) {
-                    result.error = QStringLiteral("the reply names an unknown character set");
-                } else {
-                    QString text = decoder.decode(body);
-                    if (decoder.hasError()) {
-                        result.error = QStringLiteral("the reply is not valid text in its "
-                                                      "character set");
-                    } else {
+                const QByteArray body = std::move(state->body);
+                if (body.isEmpty()) {
+                    if (status == 204 || status == 205)
                         result.ok = true;
-                        result.text = std::move(text);
+                    else
+                        result.error = QStringLiteral("the bridge sent an empty reply");
+                } else {
+                    // The charset the reply names; JSON without one is UTF-8.
+                    const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+                    QStringDecoder decoder = charset.isEmpty()
+                        ? QStringDecoder(QStringConverter::Utf8)
+                        : QStringDecoder(charset.constData());
+                    if (!decoder.isValid()) {
+                        result.error = QStringLiteral("the reply names an unknown character set");
+                    } else {
+                        QString text = decoder.decode(body);
+                        if (decoder.hasError()) {
+                            result.error = QStringLiteral("the reply is not valid text in its "
+                                                          "character set");
+                        } else {
+                            result.ok = true;
+                            result.text = std::move(text);
+                        }
                     }
                 }
             }
-        }
-        finish();
-    });
+            finish();
+        });
 }

@@ -110,16 +110,15 @@ void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> wit
 {
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QString(),
-        [withData = std::move(withData)](const std::optional<LightsResult> &result, const QString &) {
-            withData(*result);
-        });
+        [withData = std::move(withData)](
+            const std::optional<LightsResult> &result, const QString &) { withData(*result); });
 }
 
 void HueCommunicationLights::fetchIfChanged(const QString &lastReply,
     std::function<void(const std::optional<LightsResult> &, const QString &)> withData)
 {
-    fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP, apiKey,
-        QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,
+    fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP,
+        apiKey, QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,
         lastReply, std::move(withData));
 }
 
@@ -129,78 +128,80 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
     QList<HueLight> lights;
     Interner intern;
     const auto internedText = [&intern](Element e) { return intern.text(e); };
-    const bool ok = forEachRecord(json, [&](qsizetype n) { lights.reserve(n); },
+    const bool ok = forEachRecord(
+        json, [&](qsizetype n) { lights.reserve(n); },
         [&](const QString &id, Object record) {
-        const auto m = pick<7>(record,
-            {"state", "capabilities", "name", "type", "modelid", "uniqueid", "productname"});
-        const std::optional<DeviceState> state = nested(m[0], deviceState);
-        if (!state || state->reachable != true)
-            return;
-        const std::optional<Capabilities> caps = nested(m[1], capabilities);
+            const auto m = pick<7>(record,
+                {"state", "capabilities", "name", "type", "modelid", "uniqueid", "productname"});
+            const std::optional<DeviceState> state = nested(m[0], deviceState);
+            if (!state || state->reachable != true)
+                return;
+            const std::optional<Capabilities> caps = nested(m[1], capabilities);
 
-        HueLight light;
-        light.lamp_id = id;
-        light.name = field(m[2], text, QString());
-        const std::string_view type = field(m[3], view, std::string_view());
-        light.model_id = field(m[4], internedText, QString());
-        light.unique_id = field(m[5], text, QString());
-        light.product_name = field(m[6], internedText, QString());
-        light.hue_ip = bridgeIP;
-        light.hue_key = apiKey;
+            HueLight light;
+            light.lamp_id = id;
+            light.name = field(m[2], text, QString());
+            const std::string_view type = field(m[3], view, std::string_view());
+            light.model_id = field(m[4], internedText, QString());
+            light.unique_id = field(m[5], text, QString());
+            light.product_name = field(m[6], internedText, QString());
+            light.hue_ip = bridgeIP;
+            light.hue_key = apiKey;
 
-        light.is_on = state->on.value_or(false);
-        light.brightness = state->bri.value_or(0);
-        light.hue = state->hue.value_or(0);
-        light.saturation = state->sat.value_or(0);
-        light.color_temperature = state->ct.value_or(0);
-        if (state->xy && state->xy->size() == 2) {
-            light.xy_x = state->xy->at(0);
-            light.xy_y = state->xy->at(1);
-        }
-
-        // Capability flags: the colour mode first, then what the type text says.
-        if (state->colormode) {
-            const QString mode = lowered(*state->colormode);
-            light.allows_color = mode == QLatin1String("hs") || mode == QLatin1String("xy");
-            light.allows_ambient = mode == QLatin1String("ct");
-        }
-        const auto t = [type](std::string_view needle) { return containsLowered(type, needle); };
-        if (!light.allows_color) {
-            if (t("color light")) {
-                light.allows_color = true;
-                light.allows_ambient = false;
+            light.is_on = state->on.value_or(false);
+            light.brightness = state->bri.value_or(0);
+            light.hue = state->hue.value_or(0);
+            light.saturation = state->sat.value_or(0);
+            light.color_temperature = state->ct.value_or(0);
+            if (state->xy && state->xy->size() == 2) {
+                light.xy_x = state->xy->at(0);
+                light.xy_y = state->xy->at(1);
             }
-            if (t("ambient")) {
+
+            // Capability flags: the colour mode first, then what the type text says.
+            if (state->colormode) {
+                const QString mode = lowered(*state->colormode);
+                light.allows_color = mode == QLatin1String("hs") || mode == QLatin1String("xy");
+                light.allows_ambient = mode == QLatin1String("ct");
+            }
+            const auto t
+                = [type](std::string_view needle) { return containsLowered(type, needle); };
+            if (!light.allows_color) {
+                if (t("color light")) {
+                    light.allows_color = true;
+                    light.allows_ambient = false;
+                }
+                if (t("ambient")) {
+                    light.allows_color = false;
+                    light.allows_ambient = true;
+                }
+            }
+            if (t("color temperature light")) {
                 light.allows_color = false;
                 light.allows_ambient = true;
             }
-        }
-        if (t("color temperature light")) {
-            light.allows_color = false;
-            light.allows_ambient = true;
-        }
-        if (t("on/off")) {
-            light.allows_color = false;
-            light.allows_ambient = false;
-            light.allows_brightness = false;
-        } else {
-            light.allows_brightness = true;
-        }
+            if (t("on/off")) {
+                light.allows_color = false;
+                light.allows_ambient = false;
+                light.allows_brightness = false;
+            } else {
+                light.allows_brightness = true;
+            }
 
-        const std::optional<ControlCt> range
-            = caps && caps->control ? caps->control->ct : std::nullopt;
-        light.ct_min = range ? range->min.value_or(0) : 0;
-        light.ct_max = range ? range->max.value_or(10000) : 10000;
+            const std::optional<ControlCt> range
+                = caps && caps->control ? caps->control->ct : std::nullopt;
+            light.ct_min = range ? range->min.value_or(0) : 0;
+            light.ct_max = range ? range->max.value_or(10000) : 10000;
 
-        // This bulb reports a range and colour mode it does not honour.
-        if (light.model_id == QLatin1String("TRADFRI bulb E27 WS opal 980lm")) {
-            light.ct_min = 250;
-            light.ct_max = 454;
-            light.allows_ambient = true;
-            light.allows_color = false;
-        }
-        lights.append(std::move(light));
-    });
+            // This bulb reports a range and colour mode it does not honour.
+            if (light.model_id == QLatin1String("TRADFRI bulb E27 WS opal 980lm")) {
+                light.ct_min = 250;
+                light.ct_max = 454;
+                light.allows_ambient = true;
+                light.allows_color = false;
+            }
+            lights.append(std::move(light));
+        });
     if (!ok)
         return std::nullopt;
     return lights;

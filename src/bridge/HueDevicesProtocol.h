@@ -36,8 +36,8 @@ public:
 
     // Lenient decode and mapping of a lights reply; no value when the reply is not an
     // object of objects.
-    static std::optional<QList<HueLight>> decode(const QByteArray &json, const QString &bridgeIP,
-                                                 const QString &apiKey);
+    static std::optional<QList<HueLight>> decode(
+        const QByteArray &json, const QString &bridgeIP, const QString &apiKey);
 
     HueBridge &client;
     QString bridgeIP;

@@ -65,17 +65,16 @@ void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> wit
 {
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QString(),
-        [withData = std::move(withData)](const std::optional<GroupsResult> &result, const QString &) {
-            withData(*result);
-        });
+        [withData = std::move(withData)](
+            const std::optional<GroupsResult> &result, const QString &) { withData(*result); });
 }
 
 void HueCommunicationGroups::fetchIfChanged(const QString &lastReply,
     std::function<void(const std::optional<GroupsResult> &, const QString &)> withData)
 {
-    fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP, apiKey,
-        QStringLiteral("groups"), &HueCommunicationGroups::decode,
-        BridgeError::invalidData, lastReply, std::move(withData));
+    fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP,
+        apiKey, QStringLiteral("groups"), &HueCommunicationGroups::decode, BridgeError::invalidData,
+        lastReply, std::move(withData));
 }
 
 std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
@@ -85,40 +84,41 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
     Interner intern;
     const auto internedText = [&intern](Element e) { return intern.text(e); };
     const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
-    const bool ok = forEachRecord(json, [&](qsizetype n) { groups.reserve(n); },
+    const bool ok = forEachRecord(
+        json, [&](qsizetype n) { groups.reserve(n); },
         [&](const QString &id, Object record) {
-        const auto m
-            = pick<7>(record, {"name", "lights", "type", "state", "recycle", "class", "action"});
-        const std::optional<GroupState> state = nested(m[3], groupState);
-        if (!state)
-            return;
-        if (field(m[4], boolean, false))
-            return;
-        const std::string_view typeText = field(m[2], view, std::string_view());
-        const QString typeLowered = lowered(typeText);
-        if (typeLowered != QLatin1String("room") && typeLowered != QLatin1String("zone"))
-            return;
-        const QString type = intern(typeText);
+            const auto m = pick<7>(
+                record, {"name", "lights", "type", "state", "recycle", "class", "action"});
+            const std::optional<GroupState> state = nested(m[3], groupState);
+            if (!state)
+                return;
+            if (field(m[4], boolean, false))
+                return;
+            const std::string_view typeText = field(m[2], view, std::string_view());
+            const QString typeLowered = lowered(typeText);
+            if (typeLowered != QLatin1String("room") && typeLowered != QLatin1String("zone"))
+                return;
+            const QString type = intern(typeText);
 
-        HueGroup group;
-        group.group_id = id;
-        group.name = field(m[0], text, QString());
-        group.lights = field(m[1], internedTexts, QStringList());
-        group.type = type;
-        group.group_class = field(m[5], internedText, QString());
-        if (const std::optional<GroupAction> action = nested(m[6], groupAction)) {
-            group.is_on = action->on.value_or(false);
-            group.brightness = action->bri.value_or(0);
-            group.saturation = action->sat.value_or(0);
-            group.hue = action->hue.value_or(0);
-            group.color_temperature = action->ct.value_or(0);
-        }
-        group.all_on = state->all_on.value_or(false);
-        group.any_on = state->any_on.value_or(false);
-        group.hue_ip = bridgeIP;
-        group.hue_key = apiKey;
-        groups.append(std::move(group));
-    });
+            HueGroup group;
+            group.group_id = id;
+            group.name = field(m[0], text, QString());
+            group.lights = field(m[1], internedTexts, QStringList());
+            group.type = type;
+            group.group_class = field(m[5], internedText, QString());
+            if (const std::optional<GroupAction> action = nested(m[6], groupAction)) {
+                group.is_on = action->on.value_or(false);
+                group.brightness = action->bri.value_or(0);
+                group.saturation = action->sat.value_or(0);
+                group.hue = action->hue.value_or(0);
+                group.color_temperature = action->ct.value_or(0);
+            }
+            group.all_on = state->all_on.value_or(false);
+            group.any_on = state->any_on.value_or(false);
+            group.hue_ip = bridgeIP;
+            group.hue_key = apiKey;
+            groups.append(std::move(group));
+        });
     if (!ok)
         return std::nullopt;
 

@@ -22,8 +22,8 @@ public:
         std::function<void(const std::optional<GroupsResult> &, const QString &)> withData);
 
     // Rooms and zones only, sorted by name (locale-aware, case-insensitive, stable).
-    static std::optional<QList<HueGroup>> decode(const QByteArray &json, const QString &bridgeIP,
-                                                 const QString &apiKey);
+    static std::optional<QList<HueGroup>> decode(
+        const QByteArray &json, const QString &bridgeIP, const QString &apiKey);
 
     HueBridge &client;
     QString bridgeIP;

@@ -76,8 +76,7 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
 {
     // Nothing to empty first: the bridge client keeps no response cache.
     consoleLine(QStringLiteral("--------- GET BRIDGE ACCESS ----------"));
-    client.postString(ip, QStringLiteral("api"),
-        QStringLiteral(R"({"devicetype":"lanterly#osx"})"),
+    client.postString(ip, QStringLiteral("api"), QStringLiteral(R"({"devicetype":"lanterly#osx"})"),
         [completion = std::move(completion)](const BridgeResult &reply) {
             if (reply.ok) {
                 // Never the body: it carries the new API key.

@@ -33,5 +33,5 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
 // Reports noConnection at once on the calling thread, then, on the GUI thread, what the
 // answer yields: noConnection, pressButton and/or the issued key. A success without a
 // usable (non-empty) user name counts as an unreadable answer.
-void manageBridge(
-    HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion);
+void manageBridge(HueBridge &client, const QString &hueIP,
+    std::function<void(const PairingOutcome &)> completion);

@@ -16,17 +16,16 @@ void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> wit
 {
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QString(),
-        [withData = std::move(withData)](const std::optional<ScenesResult> &result, const QString &) {
-            withData(*result);
-        });
+        [withData = std::move(withData)](
+            const std::optional<ScenesResult> &result, const QString &) { withData(*result); });
 }
 
 void HueCommunicationScenes::fetchIfChanged(const QString &lastReply,
     std::function<void(const std::optional<ScenesResult> &, const QString &)> withData)
 {
-    fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP, apiKey,
-        QStringLiteral("scenes"), &HueCommunicationScenes::decode,
-        BridgeError::invalidData, lastReply, std::move(withData));
+    fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP,
+        apiKey, QStringLiteral("scenes"), &HueCommunicationScenes::decode, BridgeError::invalidData,
+        lastReply, std::move(withData));
 }
 
 std::optional<QList<HueScene>> HueCommunicationScenes::decode(
@@ -36,24 +35,26 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
     Interner intern;
     const auto internedText = [&intern](Element e) { return intern.text(e); };
     const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
-    const bool ok = forEachRecord(json, [&](qsizetype n) { scenes.reserve(n); },
+    const bool ok = forEachRecord(
+        json, [&](qsizetype n) { scenes.reserve(n); },
         [&](const QString &id, Object record) {
-        const auto m = pick<6>(record, {"name", "lights", "recycle", "version", "type", "group"});
-        // Version-1 scenes (and those without a usable version) are the bridge's legacy kind.
-        if (field(m[3], integer, qint64(0)) < 2)
-            return;
-        if (field(m[2], boolean, false))
-            return;
-        HueScene scene;
-        scene.scene_id = id;
-        scene.name = field(m[0], text, QString());
-        scene.lights = field(m[1], internedTexts, QStringList());
-        scene.type = field(m[4], internedText, QString());
-        scene.group = field(m[5], internedText, QString());
-        scene.hue_ip = bridgeIP;
-        scene.hue_key = apiKey;
-        scenes.append(std::move(scene));
-    });
+            const auto m
+                = pick<6>(record, {"name", "lights", "recycle", "version", "type", "group"});
+            // Version-1 scenes (and those without a usable version) are the bridge's legacy kind.
+            if (field(m[3], integer, qint64(0)) < 2)
+                return;
+            if (field(m[2], boolean, false))
+                return;
+            HueScene scene;
+            scene.scene_id = id;
+            scene.name = field(m[0], text, QString());
+            scene.lights = field(m[1], internedTexts, QStringList());
+            scene.type = field(m[4], internedText, QString());
+            scene.group = field(m[5], internedText, QString());
+            scene.hue_ip = bridgeIP;
+            scene.hue_key = apiKey;
+            scenes.append(std::move(scene));
+        });
     if (!ok)
         return std::nullopt;
     return scenes;

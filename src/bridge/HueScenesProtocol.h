@@ -21,8 +21,8 @@ public:
     void fetchIfChanged(const QString &lastReply,
         std::function<void(const std::optional<ScenesResult> &, const QString &)> withData);
 
-    static std::optional<QList<HueScene>> decode(const QByteArray &json, const QString &bridgeIP,
-                                                 const QString &apiKey);
+    static std::optional<QList<HueScene>> decode(
+        const QByteArray &json, const QString &bridgeIP, const QString &apiKey);
 
     HueBridge &client;
     QString bridgeIP;

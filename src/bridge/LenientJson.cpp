@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -133,8 +133,8 @@ QString Interner::shortText(std::string_view utf8)
 
 void Interner::growShort()
 {
-    std::vector<ShortSlot> old = std::exchange(m_short, std::vector<ShortSlot>(
-        std::max<size_t>(64, 2 * m_short.size())));
+    std::vector<ShortSlot> old
+        = std::exchange(m_short, std::vector<ShortSlot>(std::max<size_t>(64, 2 * m_short.size())));
     const size_t mask = m_short.size() - 1;
     for (ShortSlot &entry : old) {
         if (entry.key == 0)
@@ -188,7 +188,8 @@ QString lowered(std::string_view utf8)
 bool containsLowered(std::string_view utf8, std::string_view needle)
 {
     if (!isAscii(utf8))
-        return fromView(utf8).toLower().contains(QLatin1String(needle.data(), qsizetype(needle.size())));
+        return fromView(utf8).toLower().contains(
+            QLatin1String(needle.data(), qsizetype(needle.size())));
     if (needle.size() > utf8.size())
         return false;
     for (size_t i = 0; i + needle.size() <= utf8.size(); ++i) {

@@ -30,7 +30,7 @@ std::optional<HueGroupBrightnessIncrease> decodeStep(const QString &body)
     const QJsonValue step = o.value(QLatin1String("bri_inc"));
     if (!step.isDouble())
         return std::nullopt;
-    return HueGroupBrightnessIncrease{step.toInteger(),
+    return HueGroupBrightnessIncrease {step.toInteger(),
         o.value(QLatin1String("transitiontime")).toInteger(1),
         o.value(QLatin1String("on")).toBool(true)};
 }
@@ -46,7 +46,7 @@ std::optional<QString> sumOfSteps(const ActionQueueItem &waiting, const ActionQu
     // its range as a whole.
     const qint64 sum
         = clampedRelativeStep(clampedRelativeStep(a->bri_inc) + clampedRelativeStep(b->bri_inc));
-    return encodeBody(HueGroupBrightnessIncrease{sum, b->transitiontime, b->on});
+    return encodeBody(HueGroupBrightnessIncrease {sum, b->transitiontime, b->on});
 }
 
 // The endpoint without "api/<key>/", for the log: the key never goes there.
@@ -63,13 +63,14 @@ QString withoutKey(const QString &endpoint)
 
 } // namespace
 
-ActionQueue::ActionQueue(AppSettings &settings, HueBridge &bridge, const Clock &clock,
-    QObject *parent)
+ActionQueue::ActionQueue(
+    AppSettings &settings, HueBridge &bridge, const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_bridge(bridge)
     , m_clock(clock)
-    , m_timer(new RepeatingTimer(kSenderIntervalMs, [this] { actionQueueProcessorTick(); }, this))
+    , m_timer(new RepeatingTimer(
+          kSenderIntervalMs, [this] { actionQueueProcessorTick(); }, this))
 {
 }
 
@@ -132,7 +133,8 @@ void ActionQueue::processActionQueue()
     if (m_settings.actionQueue().isEmpty())
         return;
     ActionQueueItem item;
-    m_settings.modifyActionQueue([&item](QList<ActionQueueItem> &queue) { item = queue.takeFirst(); });
+    m_settings.modifyActionQueue(
+        [&item](QList<ActionQueueItem> &queue) { item = queue.takeFirst(); });
     const QString address = m_settings.hueIP();
     // Nothing is retried; a write that did not arrive is said once, so the debug window shows
     // why a change did not take.

@@ -18,8 +18,8 @@ class ActionQueue final : public QObject
 {
     Q_OBJECT
 public:
-    ActionQueue(AppSettings &settings, HueBridge &bridge, const Clock &clock,
-        QObject *parent = nullptr);
+    ActionQueue(
+        AppSettings &settings, HueBridge &bridge, const Clock &clock, QObject *parent = nullptr);
     Q_DISABLE_COPY_MOVE(ActionQueue)
 
     // Stamps the user action, then (on a later turn of the GUI thread) merges or supersedes
@@ -30,7 +30,6 @@ public:
     void actionQueueProcessorTick(); // one tick of the sender (the timer calls it)
     QTimer *actionQueueProcessor() const; // null while the sender is stopped
     void stop(); // waiting items stay for the next start
-
 
     // The waiting queue after item arrives: what it supersedes goes, a relative step is added
     // to the waiting step of the same target, and the item (or the sum) joins at the end.

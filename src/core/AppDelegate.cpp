@@ -14,12 +14,12 @@
 #include <QCoreApplication>
 
 AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBridge &bridge,
-                         const Clock &clock, QObject *parent)
-    : QObject(parent),
-      m_prefs(prefs),
-      m_credentials(credentials),
-      m_bridge(bridge),
-      m_clock(clock)
+    const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_credentials(credentials)
+    , m_bridge(bridge)
+    , m_clock(clock)
 {
     // Quit raises the token whoever ends the event loop; the shell also tells the core through
     // applicationWillTerminate().
@@ -63,10 +63,14 @@ void AppDelegate::loadPreferences()
     // The key arrives later (a locked keyring may ask its user first); the connection takes
     // it, and the launch connect waits for it.
     m_credentials.loadApiKey(m_prefs);
-    settings->setAppIcon(m_prefs.string(QStringLiteral("appIcon")).value_or(QStringLiteral("Icon_Lamp0")));
-    settings->setPresetWindowHeightRooms(m_prefs.integer(QStringLiteral("preferredWindowHeightRooms")));
-    settings->setPresetWindowHeightLights(m_prefs.integer(QStringLiteral("preferredWindowHeightLights")));
-    settings->setPresetWindowHeightScenes(m_prefs.integer(QStringLiteral("preferredWindowHeightScenes")));
+    settings->setAppIcon(
+        m_prefs.string(QStringLiteral("appIcon")).value_or(QStringLiteral("Icon_Lamp0")));
+    settings->setPresetWindowHeightRooms(
+        m_prefs.integer(QStringLiteral("preferredWindowHeightRooms")));
+    settings->setPresetWindowHeightLights(
+        m_prefs.integer(QStringLiteral("preferredWindowHeightLights")));
+    settings->setPresetWindowHeightScenes(
+        m_prefs.integer(QStringLiteral("preferredWindowHeightScenes")));
     const qint64 step = m_prefs.integer(QStringLiteral("keyIncrement"));
     settings->setKeyIncrement(step == 0 ? 50 : step);
     if (!m_prefs.contains(QStringLiteral("showColorBarsForRooms")))

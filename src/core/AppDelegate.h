@@ -33,15 +33,15 @@ class AppDelegate final : public QObject
     Q_OBJECT
 public:
     AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBridge &bridge,
-                const Clock &clock, QObject *parent = nullptr);
+        const Clock &clock, QObject *parent = nullptr);
     ~AppDelegate() override;
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
     // Start-up pieces, called by the shell in start-up order.
-    void createSettings();   // the one AppSettings with its initial values, and the parts
-    void loadPreferences();  // stored preferences into settings
-    void launchConnect();    // once the key is read: stored address, or discovery first;
-                             // returns at once
+    void createSettings(); // the one AppSettings with its initial values, and the parts
+    void loadPreferences(); // stored preferences into settings
+    void launchConnect(); // once the key is read: stored address, or discovery first;
+                          // returns at once
 
     AppSettings *settings = nullptr;
 
@@ -59,8 +59,8 @@ public:
     QTimer *actionQueueProcessor() const; // null while the sender is stopped
 
     // Read path.
-    QList<HueLight> mergeOrderedLightListWithNewLightList(const QList<HueLight> &existingList,
-                                                          const QList<HueLight> &newList) const;
+    QList<HueLight> mergeOrderedLightListWithNewLightList(
+        const QList<HueLight> &existingList, const QList<HueLight> &newList) const;
     qsizetype getGroupIndex(const HueGroup &group) const;
     qsizetype getLampIndex(const HueLight &lamp) const;
     void fetchLights();

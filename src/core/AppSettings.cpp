@@ -9,7 +9,10 @@
 #include <QTextStream>
 
 AppSettings::AppSettings(Preferences &prefs, const Clock &clock, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_clock(clock), m_lastUserActionAt(clock.now())
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_clock(clock)
+    , m_lastUserActionAt(clock.now())
 {
     // What the preferences have to tell the user (settings that cannot be saved) goes to the
     // in-app log, where the debug window shows it.
@@ -81,18 +84,18 @@ LANTERLY_PLAIN_SETTER(bool, setNeedsLinkButton, m_needsLinkButton, needsLinkButt
 LANTERLY_PLAIN_SETTER(const QString &, setHueIP, m_hueIP, hueIPChanged)
 LANTERLY_PLAIN_SETTER(const QString &, setHueKey, m_hueKey, hueKeyChanged)
 LANTERLY_PLAIN_SETTER(const QString &, setConnectionErrorMessage, m_connectionErrorMessage,
-                      connectionErrorMessageChanged)
-LANTERLY_PLAIN_SETTER(const QDateTime &, setLastUserActionAt, m_lastUserActionAt,
-                      lastUserActionAtChanged)
+    connectionErrorMessageChanged)
+LANTERLY_PLAIN_SETTER(
+    const QDateTime &, setLastUserActionAt, m_lastUserActionAt, lastUserActionAtChanged)
 LANTERLY_PLAIN_SETTER(bool, setShowReviewRequest, m_showReviewRequest, showReviewRequestChanged)
 LANTERLY_PLAIN_SETTER(const QString &, setAppIcon, m_appIcon, appIconChanged)
 LANTERLY_PLAIN_SETTER(qint64, setKeyIncrement, m_keyIncrement, keyIncrementChanged)
 LANTERLY_PLAIN_SETTER(qint64, setPresetWindowHeightLights, m_presetWindowHeightLights,
-                      presetWindowHeightLightsChanged)
-LANTERLY_PLAIN_SETTER(qint64, setPresetWindowHeightRooms, m_presetWindowHeightRooms,
-                      presetWindowHeightRoomsChanged)
+    presetWindowHeightLightsChanged)
+LANTERLY_PLAIN_SETTER(
+    qint64, setPresetWindowHeightRooms, m_presetWindowHeightRooms, presetWindowHeightRoomsChanged)
 LANTERLY_PLAIN_SETTER(qint64, setPresetWindowHeightScenes, m_presetWindowHeightScenes,
-                      presetWindowHeightScenesChanged)
+    presetWindowHeightScenesChanged)
 
 #undef LANTERLY_PLAIN_SETTER
 

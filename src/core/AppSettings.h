@@ -18,27 +18,39 @@ class Preferences;
 class AppSettings final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QList<ActionQueueItem> actionQueue READ actionQueue WRITE setActionQueue NOTIFY actionQueueChanged)
+    Q_PROPERTY(QList<ActionQueueItem> actionQueue READ actionQueue WRITE setActionQueue NOTIFY
+            actionQueueChanged)
     Q_PROPERTY(QList<HueLight> lights READ lights WRITE setLights NOTIFY lightsChanged)
     Q_PROPERTY(QList<HueGroup> groups READ groups WRITE setGroups NOTIFY groupsChanged)
     Q_PROPERTY(QList<HueScene> scenes READ scenes WRITE setScenes NOTIFY scenesChanged)
-    Q_PROPERTY(bool bridgeConnected READ bridgeConnected WRITE setBridgeConnected NOTIFY bridgeConnectedChanged)
-    Q_PROPERTY(bool needsLinkButton READ needsLinkButton WRITE setNeedsLinkButton NOTIFY needsLinkButtonChanged)
+    Q_PROPERTY(bool bridgeConnected READ bridgeConnected WRITE setBridgeConnected NOTIFY
+            bridgeConnectedChanged)
+    Q_PROPERTY(bool needsLinkButton READ needsLinkButton WRITE setNeedsLinkButton NOTIFY
+            needsLinkButtonChanged)
     Q_PROPERTY(QString hueIP READ hueIP WRITE setHueIP NOTIFY hueIPChanged)
     Q_PROPERTY(QString hueKey READ hueKey WRITE setHueKey NOTIFY hueKeyChanged)
-    Q_PROPERTY(QString connectionErrorMessage READ connectionErrorMessage WRITE setConnectionErrorMessage NOTIFY connectionErrorMessageChanged)
+    Q_PROPERTY(QString connectionErrorMessage READ connectionErrorMessage WRITE
+            setConnectionErrorMessage NOTIFY connectionErrorMessageChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
-    Q_PROPERTY(QDateTime lastUserActionAt READ lastUserActionAt WRITE setLastUserActionAt NOTIFY lastUserActionAtChanged)
-    Q_PROPERTY(bool showReviewRequest READ showReviewRequest WRITE setShowReviewRequest NOTIFY showReviewRequestChanged)
+    Q_PROPERTY(QDateTime lastUserActionAt READ lastUserActionAt WRITE setLastUserActionAt NOTIFY
+            lastUserActionAtChanged)
+    Q_PROPERTY(bool showReviewRequest READ showReviewRequest WRITE setShowReviewRequest NOTIFY
+            showReviewRequestChanged)
     Q_PROPERTY(QString appIcon READ appIcon WRITE setAppIcon NOTIFY appIconChanged)
-    Q_PROPERTY(qint64 keyIncrement READ keyIncrement WRITE setKeyIncrement NOTIFY keyIncrementChanged)
+    Q_PROPERTY(
+        qint64 keyIncrement READ keyIncrement WRITE setKeyIncrement NOTIFY keyIncrementChanged)
     Q_PROPERTY(bool showZones READ showZones WRITE setShowZones NOTIFY showZonesChanged)
-    Q_PROPERTY(qint64 presetWindowHeightLights READ presetWindowHeightLights WRITE setPresetWindowHeightLights NOTIFY presetWindowHeightLightsChanged)
-    Q_PROPERTY(qint64 presetWindowHeightRooms READ presetWindowHeightRooms WRITE setPresetWindowHeightRooms NOTIFY presetWindowHeightRoomsChanged)
-    Q_PROPERTY(qint64 presetWindowHeightScenes READ presetWindowHeightScenes WRITE setPresetWindowHeightScenes NOTIFY presetWindowHeightScenesChanged)
+    Q_PROPERTY(qint64 presetWindowHeightLights READ presetWindowHeightLights WRITE
+            setPresetWindowHeightLights NOTIFY presetWindowHeightLightsChanged)
+    Q_PROPERTY(qint64 presetWindowHeightRooms READ presetWindowHeightRooms WRITE
+            setPresetWindowHeightRooms NOTIFY presetWindowHeightRoomsChanged)
+    Q_PROPERTY(qint64 presetWindowHeightScenes READ presetWindowHeightScenes WRITE
+            setPresetWindowHeightScenes NOTIFY presetWindowHeightScenesChanged)
     Q_PROPERTY(bool showScenes READ showScenes WRITE setShowScenes NOTIFY showScenesChanged)
-    Q_PROPERTY(bool showColorBarsForRooms READ showColorBarsForRooms WRITE setShowColorBarsForRooms NOTIFY showColorBarsForRoomsChanged)
-    Q_PROPERTY(bool showColorBarsForLights READ showColorBarsForLights WRITE setShowColorBarsForLights NOTIFY showColorBarsForLightsChanged)
+    Q_PROPERTY(bool showColorBarsForRooms READ showColorBarsForRooms WRITE setShowColorBarsForRooms
+            NOTIFY showColorBarsForRoomsChanged)
+    Q_PROPERTY(bool showColorBarsForLights READ showColorBarsForLights WRITE
+            setShowColorBarsForLights NOTIFY showColorBarsForLightsChanged)
 
 public:
     // Reads and writes no preferences here; prefs is where the display options store

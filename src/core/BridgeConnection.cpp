@@ -63,7 +63,8 @@ BridgeConnection::BridgeConnection(AppSettings &settings, Preferences &prefs,
     , m_credentials(credentials)
     , m_bridge(bridge)
     , m_clock(clock)
-    , m_timer(new RepeatingTimer(kPollerIntervalMs, [this] { bridgeStateRefresherTick(); }, this))
+    , m_timer(new RepeatingTimer(
+          kPollerIntervalMs, [this] { bridgeStateRefresherTick(); }, this))
 {
     connect(&m_credentials, &CredentialStore::apiKeyLoaded, this, &BridgeConnection::apiKeyLoaded);
     // A list changed here (what the user did, shown before the bridge confirms it) may differ
@@ -118,8 +119,8 @@ void BridgeConnection::launchConnect(BridgeDetector detector, CancelToken cancel
         connectToBridge(stored, false);
         return;
     }
-    detect(std::move(detector), std::move(cancel), std::move(log),
-        [this](const DetectOutcome &found) {
+    detect(
+        std::move(detector), std::move(cancel), std::move(log), [this](const DetectOutcome &found) {
             if (found.address.isEmpty() || found.cancelled)
                 return; // wait for the user to connect from the settings window
             const QString address = found.address.trimmed();
@@ -143,8 +144,8 @@ void BridgeConnection::detect(BridgeDetector detector, CancelToken cancel, Disco
     });
 }
 
-QList<HueLight> BridgeConnection::mergeOrderedLightListWithNewLightList(const Preferences &prefs,
-    const QList<HueLight> &existingList, const QList<HueLight> &newList)
+QList<HueLight> BridgeConnection::mergeOrderedLightListWithNewLightList(
+    const Preferences &prefs, const QList<HueLight> &existingList, const QList<HueLight> &newList)
 {
     // QHash::insert replaces, so walk backwards to keep the first occurrence.
     QHash<QString, qsizetype> firstInNew;
@@ -196,7 +197,7 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
                     self->m_publishing = false;
                     self->m_lastReply[kind] = taken
                         ? LastReply {address, key, text,
-                              kind == lightsKind ? storedLightOrder(self->m_prefs) : QString()}
+                            kind == lightsKind ? storedLightOrder(self->m_prefs) : QString()}
                         : LastReply {};
                 });
             });
@@ -205,7 +206,8 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
 void BridgeConnection::fetchLights()
 {
     fetchOnce<HueCommunicationLights, LightsResult>(
-        lightsKind, [](BridgeConnection *self, const LightsResult &result) {
+        lightsKind,
+        [](BridgeConnection *self, const LightsResult &result) {
             AppSettings &s = self->m_settings;
             if (const auto *lights = std::get_if<QList<HueLight>>(&result)) {
                 s.setLights(
@@ -366,8 +368,8 @@ void BridgeConnection::connectToBridge(const QString &hueIP, bool askKeyringAgai
             UI([self, hueIP] {
                 if (!self)
                     return;
-                self->m_settings.logger(QStringLiteral("Connecting to Bridge: [") + hueIP
-                    + QStringLiteral("]"));
+                self->m_settings.logger(
+                    QStringLiteral("Connecting to Bridge: [") + hueIP + QStringLiteral("]"));
                 self->fetchLights();
                 self->fetchGroups();
                 self->fetchScenes();

@@ -4,18 +4,18 @@
 
 QStringList HotKeyNames::all()
 {
-    return {actionAllLightsOff,  actionAllLightsOn,   actionAllLightsBrighter, actionAllLightsDarker,
-            actionAllLightsRed,  actionAllLightsBlue, actionAllLightsWhite,    actionCustomGroup1,
-            actionCustomGroup2,  actionCustomGroup3,  actionCustomGroup4,      actionCustomGroup5};
+    return {actionAllLightsOff, actionAllLightsOn, actionAllLightsBrighter, actionAllLightsDarker,
+        actionAllLightsRed, actionAllLightsBlue, actionAllLightsWhite, actionCustomGroup1,
+        actionCustomGroup2, actionCustomGroup3, actionCustomGroup4, actionCustomGroup5};
 }
 
-std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(const Preferences &prefs, int hotkeyIndex)
+std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(
+    const Preferences &prefs, int hotkeyIndex)
 {
-    const QString stored = prefs
-                               .string(QStringLiteral("hotkeyCustomGroupAction")
-                                       + QString::number(hotkeyIndex))
-                               .value_or(QStringLiteral("no_action"));
-    const std::pair<HotKeyGroupActions, QString> none{HotKeyGroupActions::nothing, QString()};
+    const QString stored
+        = prefs.string(QStringLiteral("hotkeyCustomGroupAction") + QString::number(hotkeyIndex))
+              .value_or(QStringLiteral("no_action"));
+    const std::pair<HotKeyGroupActions, QString> none {HotKeyGroupActions::nothing, QString()};
     if (stored == QLatin1String("no_action"))
         return none;
     const QStringList pieces = stored.split(QLatin1Char('_'), Qt::SkipEmptyParts);

@@ -29,4 +29,5 @@ enum class HotKeyGroupActions { on, off, brighter, darker, nothing };
 
 // Reads "hotkeyCustomGroupAction<k>": "no_action", or "<group id>_<on|off|brighter|darker>".
 // Anything else means no action.
-std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(const Preferences &prefs, int hotkeyIndex);
+std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(
+    const Preferences &prefs, int hotkeyIndex);

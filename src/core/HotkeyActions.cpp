@@ -8,8 +8,8 @@
 
 #include <QPointer>
 
-HotkeyActions::HotkeyActions(AppSettings &settings, Preferences &prefs, RequestBuilders &builders,
-    QObject *parent)
+HotkeyActions::HotkeyActions(
+    AppSettings &settings, Preferences &prefs, RequestBuilders &builders, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_prefs(prefs)

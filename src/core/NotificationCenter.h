@@ -11,7 +11,10 @@ class NotificationCenter final : public QObject
     Q_OBJECT
 public:
     static NotificationCenter &defaultCenter();
-    void post(const QString &name, const QVariantMap &userInfo = {}) { emit posted(name, userInfo); }
+    void post(const QString &name, const QVariantMap &userInfo = {})
+    {
+        emit posted(name, userInfo);
+    }
 
 signals:
     void posted(const QString &name, const QVariantMap &userInfo);

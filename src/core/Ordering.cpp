@@ -21,8 +21,7 @@ void saveDeviceOrder(Preferences &prefs, const QList<HueLight> &lights)
 
 QStringList loadDeviceOrder(const Preferences &prefs)
 {
-    return prefs
-        .string(QStringLiteral("lightOrder"))
+    return prefs.string(QStringLiteral("lightOrder"))
         .value_or(QString())
         .split(QLatin1Char(','), Qt::KeepEmptyParts);
 }
@@ -35,8 +34,8 @@ QList<HueLight> orderedLights(const Preferences &prefs, const QList<HueLight> &l
     for (const QString &id : loadDeviceOrder(prefs)) {
         if (id.isEmpty() || taken.contains(id))
             continue;
-        const auto it = std::find_if(lights.cbegin(), lights.cend(),
-                                     [&](const HueLight &l) { return l.lamp_id == id; });
+        const auto it = std::find_if(
+            lights.cbegin(), lights.cend(), [&](const HueLight &l) { return l.lamp_id == id; });
         if (it != lights.cend()) {
             result.append(*it);
             taken.insert(id);

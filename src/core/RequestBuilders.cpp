@@ -12,24 +12,25 @@ namespace {
 QString lightEndpoint(const HueLight &lamp)
 {
     return QStringLiteral("api/") + lamp.hue_key + QStringLiteral("/lights/") + lamp.lamp_id
-           + QStringLiteral("/state");
+        + QStringLiteral("/state");
 }
 
 QString groupEndpoint(const HueGroup &group)
 {
     return QStringLiteral("api/") + group.hue_key + QStringLiteral("/groups/") + group.group_id
-           + QStringLiteral("/action");
+        + QStringLiteral("/action");
 }
 
 } // namespace
 
 RequestBuilders::RequestBuilders(AppSettings &settings, ActionQueue &queue)
-    : m_settings(settings), m_queue(queue)
+    : m_settings(settings)
+    , m_queue(queue)
 {
 }
 
 void RequestBuilders::queue(const QString &endpoint, const QString &body, bool light, bool group,
-                            const QString &itemId, const QString &property)
+    const QString &itemId, const QString &property)
 {
     ActionQueueItem item;
     item.endpoint = endpoint;
@@ -47,7 +48,8 @@ void RequestBuilders::queueLight(const HueLight &lamp, const QString &body, cons
     queue(lightEndpoint(lamp), body, true, false, lamp.lamp_id, property);
 }
 
-void RequestBuilders::queueGroup(const HueGroup &group, const QString &body, const QString &property)
+void RequestBuilders::queueGroup(
+    const HueGroup &group, const QString &body, const QString &property)
 {
     queue(groupEndpoint(group), body, false, true, group.group_id, property);
 }
@@ -85,7 +87,7 @@ qint64 clampedBrightnessStep(qint64 current, qint64 step)
 
 void RequestBuilders::setLampOn(const HueLight &lamp, bool on)
 {
-    queueLight(lamp, encodeBody(HueLampOnOffUpdate{on}), QStringLiteral("on"));
+    queueLight(lamp, encodeBody(HueLampOnOffUpdate {on}), QStringLiteral("on"));
 }
 
 void RequestBuilders::setLampBrightness(const HueLight &lamp, qint64 brightness)
@@ -94,25 +96,25 @@ void RequestBuilders::setLampBrightness(const HueLight &lamp, qint64 brightness)
     const qsizetype i = getLampIndex(m_settings.lights(), lamp);
     if (i != -1)
         m_settings.modifyLights([&](QList<HueLight> &lights) { lights[i].is_on = on; });
-    queueLight(lamp, encodeBody(HueLampBrightnessUpdate{brightness, on, 2}),
-               QStringLiteral("brightness"));
+    queueLight(lamp, encodeBody(HueLampBrightnessUpdate {brightness, on, 2}),
+        QStringLiteral("brightness"));
 }
 
 void RequestBuilders::setLampHue(const HueLight &lamp, qint64 hue)
 {
-    queueLight(lamp, encodeBody(HueLampHueSatUpdate{hue, lamp.saturation, true, 2}),
-               QStringLiteral("hue"));
+    queueLight(lamp, encodeBody(HueLampHueSatUpdate {hue, lamp.saturation, true, 2}),
+        QStringLiteral("hue"));
 }
 
 void RequestBuilders::setLampTemperature(const HueLight &lamp, qint64 temperature)
 {
-    queueLight(lamp, encodeBody(HueLampTemperatureUpdate{temperature, true, 2}),
-               QStringLiteral("ct"));
+    queueLight(
+        lamp, encodeBody(HueLampTemperatureUpdate {temperature, true, 2}), QStringLiteral("ct"));
 }
 
 void RequestBuilders::setGroupOn(const HueGroup &group, bool on)
 {
-    queueGroup(group, encodeBody(HueGroupStateUpdate{on}), QStringLiteral("on"));
+    queueGroup(group, encodeBody(HueGroupStateUpdate {on}), QStringLiteral("on"));
 }
 
 void RequestBuilders::setGroupBrightness(const HueGroup &group, qint64 brightness)
@@ -121,8 +123,8 @@ void RequestBuilders::setGroupBrightness(const HueGroup &group, qint64 brightnes
     const qsizetype i = getGroupIndex(m_settings.groups(), group);
     if (i != -1)
         m_settings.modifyGroups([&](QList<HueGroup> &groups) { groups[i].is_on = on; });
-    queueGroup(group, encodeBody(HueGroupBrightnessUpdate{brightness, on, 2}),
-               QStringLiteral("brightness"));
+    queueGroup(group, encodeBody(HueGroupBrightnessUpdate {brightness, on, 2}),
+        QStringLiteral("brightness"));
 }
 
 void RequestBuilders::groupBrightnessIncrease(const HueGroup &group, qint64 brightness)
@@ -139,27 +141,28 @@ void RequestBuilders::groupBrightnessIncrease(const HueGroup &group, qint64 brig
     }
     // The bridge applies the step to its own brightness; the next poll brings it back. It
     // refuses a step beyond ±254 as a whole, and no step needs more to reach either end.
-    queueGroup(group, encodeBody(HueGroupBrightnessIncrease{clampedRelativeStep(brightness), 1, on}),
-               QStringLiteral("brightness_increase"));
+    queueGroup(group,
+        encodeBody(HueGroupBrightnessIncrease {clampedRelativeStep(brightness), 1, on}),
+        QStringLiteral("brightness_increase"));
 }
 
 void RequestBuilders::setGroupHue(const HueGroup &group, qint64 hue)
 {
-    queueGroup(group, encodeBody(HueGroupHueUpdate{hue, group.saturation, true, 2}),
-               QStringLiteral("hue"));
+    queueGroup(group, encodeBody(HueGroupHueUpdate {hue, group.saturation, true, 2}),
+        QStringLiteral("hue"));
 }
 
 void RequestBuilders::setGroupTemperature(const HueGroup &group, qint64 temperature)
 {
-    queueGroup(group, encodeBody(HueGroupTemperatureUpdate{temperature, true, 2}),
-               QStringLiteral("ct"));
+    queueGroup(
+        group, encodeBody(HueGroupTemperatureUpdate {temperature, true, 2}), QStringLiteral("ct"));
 }
 
 void RequestBuilders::recallScene(const QString &sceneId)
 {
     const QString key = m_settings.hueKey();
     queue(QStringLiteral("api/") + key + QStringLiteral("/groups/0/action"),
-          encodeBody(HueSceneRecall{sceneId}), false, false, sceneId, QStringLiteral("scene"));
+        encodeBody(HueSceneRecall {sceneId}), false, false, sceneId, QStringLiteral("scene"));
 }
 
 void RequestBuilders::autoOffInMinutes(qint64 minutes)
@@ -169,9 +172,9 @@ void RequestBuilders::autoOffInMinutes(qint64 minutes)
     const QString timer = QStringLiteral("PT%1:%2:00")
                               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    const HueScheduleOffMinutes body{
-        HueScheduleCommand{address, QStringLiteral("PUT"), HueScheduleCommandOn{false}}, true, timer,
-        true};
+    const HueScheduleOffMinutes body {
+        HueScheduleCommand {address, QStringLiteral("PUT"), HueScheduleCommandOn {false}}, true,
+        timer, true};
     queue(QStringLiteral("api/") + key + QStringLiteral("/schedules"), encodeBody(body), false,
-          false, QString(), QStringLiteral("schedule"));
+        false, QString(), QStringLiteral("schedule"));
 }

@@ -5,8 +5,8 @@
 #include "panel/ListLights.h"
 #include "panel/NoLights.h"
 
-BodyView::BodyView(AppSettings *settings, RequestBuilders &builders,
-    BridgeConnection &connection, QWidget *parent)
+BodyView::BodyView(
+    AppSettings *settings, RequestBuilders &builders, BridgeConnection &connection, QWidget *parent)
     : QStackedWidget(parent)
     , m_settings(settings)
 {

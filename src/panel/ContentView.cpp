@@ -22,8 +22,8 @@ constexpr int kMinimumHeight = 200;
 
 } // namespace
 
-ContentView::ContentView(AppSettings *settings, RequestBuilders &builders,
-    BridgeConnection &connection, QWidget *parent)
+ContentView::ContentView(
+    AppSettings *settings, RequestBuilders &builders, BridgeConnection &connection, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
 {

@@ -78,8 +78,8 @@ void ScenesButton::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-GroupRow::GroupRow(AppSettings *settings, RequestBuilders &builders, const HueGroup &group,
-    QWidget *parent)
+GroupRow::GroupRow(
+    AppSettings *settings, RequestBuilders &builders, const HueGroup &group, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_builders(builders)

@@ -6,8 +6,8 @@
 
 #include <QHBoxLayout>
 
-LightRow::LightRow(AppSettings *settings, RequestBuilders &builders, const HueLight &light,
-    QWidget *parent)
+LightRow::LightRow(
+    AppSettings *settings, RequestBuilders &builders, const HueLight &light, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_builders(builders)

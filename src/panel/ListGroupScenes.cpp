@@ -8,8 +8,8 @@
 
 #include <QVBoxLayout>
 
-ListGroupScenes::ListGroupScenes(AppSettings *settings, RequestBuilders &builders,
-    const QString &groupId, QWidget *parent)
+ListGroupScenes::ListGroupScenes(
+    AppSettings *settings, RequestBuilders &builders, const QString &groupId, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_builders(builders)

@@ -44,9 +44,8 @@ NoLights::NoLights(AppSettings *settings, BridgeConnection &connection, QWidget 
     layout->addWidget(m_connect, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
-    connect(m_connect, &QPushButton::clicked, this, [this] {
-        m_connection.connectToBridge(m_settings->hueIP());
-    });
+    connect(m_connect, &QPushButton::clicked, this,
+        [this] { m_connection.connectToBridge(m_settings->hueIP()); });
     connect(settings, &AppSettings::needsLinkButtonChanged, this, &NoLights::refresh);
     refresh();
 }

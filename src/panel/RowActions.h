@@ -111,8 +111,8 @@ void colorPicked(
 // The temperature strip, released at x. Runs after the current event, acting on the record as
 // the row showed it at the release; builders lives as long as settings.
 template<typename Record>
-void temperaturePicked(AppSettings *settings, RequestBuilders &builders, const Record &shown,
-    double x)
+void temperaturePicked(
+    AppSettings *settings, RequestBuilders &builders, const Record &shown, double x)
 {
     UI([settings = QPointer<AppSettings>(settings), builders = &builders, shown, x] {
         const std::optional<qint64> ct

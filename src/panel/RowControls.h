@@ -39,16 +39,16 @@ void RowControls::actOn(
 {
     QObject::connect(onOff, &OnOffButton::clicked, row,
         [settings, &builders, &shown] { RowActions::toggle(*settings, builders, shown); });
-    QObject::connect(slider, &CustomSlider::valueEdited, row,
-        [settings, &builders, &shown](float value) {
+    QObject::connect(
+        slider, &CustomSlider::valueEdited, row, [settings, &builders, &shown](float value) {
             RowActions::brightnessEdited(*settings, builders, shown, value);
         });
-    QObject::connect(field, &ColorField::picked, row,
-        [settings, &builders, &shown](QPointF lineLocation) {
+    QObject::connect(
+        field, &ColorField::picked, row, [settings, &builders, &shown](QPointF lineLocation) {
             RowActions::colorPicked(*settings, builders, shown, lineLocation);
         });
-    QObject::connect(strip, &TemperatureStrip::released, row,
-        [settings, &builders, &shown](double x) {
+    QObject::connect(
+        strip, &TemperatureStrip::released, row, [settings, &builders, &shown](double x) {
             RowActions::temperaturePicked(settings, builders, shown, x);
         });
 }

@@ -14,8 +14,8 @@ constexpr int kWidth = 190;
 constexpr int kGap = 2; // between the button and the popover
 } // namespace
 
-ScenesPopover::ScenesPopover(AppSettings *settings, RequestBuilders &builders,
-    const QString &groupId, QWidget *parent)
+ScenesPopover::ScenesPopover(
+    AppSettings *settings, RequestBuilders &builders, const QString &groupId, QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("scenesPopover"));

@@ -13,8 +13,8 @@ class ScenesPopover final : public QFrame
 {
     Q_OBJECT
 public:
-    ScenesPopover(AppSettings *settings, RequestBuilders &builders, const QString &groupId,
-        QWidget *parent);
+    ScenesPopover(
+        AppSettings *settings, RequestBuilders &builders, const QString &groupId, QWidget *parent);
 
     ListGroupScenes *list() const { return m_list; }
     // Shows the popover below anchor (above it when the screen has no room below).

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QThread>
-#include <utility>
 #include <qt6keychain/keychain.h>
+#include <utility>
 
 namespace {
 
@@ -396,8 +396,8 @@ private:
                 // The job deletes itself after finishing, also when the backend is gone by
                 // then; the answer is copied out while it is still alive.
                 job->setAutoDelete(true);
-                QObject::connect(job, &QKeychain::Job::finished, &m_replies,
-                    [done, what](QKeychain::Job *j) {
+                QObject::connect(
+                    job, &QKeychain::Job::finished, &m_replies, [done, what](QKeychain::Job *j) {
                         const Outcome outcome = outcomeOf(j, what);
                         QString secret;
                         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j);

@@ -18,7 +18,7 @@ public:
     enum class Outcome {
         Ok,
         NotFound,
-        Dismissed,   // the user dismissed the keyring's prompt (to unlock it, or to create one)
+        Dismissed, // the user dismissed the keyring's prompt (to unlock it, or to create one)
         Unavailable, // no store is reachable on this desktop
     };
     // value: the stored secret of a read answered Ok; empty otherwise.
@@ -122,7 +122,7 @@ private:
     struct Request
     {
         Kind kind = Kind::Read;
-        QString value;        // Write: the key; Remove: ""
+        QString value; // Write: the key; Remove: ""
         bool migrate = false; // Write of the "bridgeUser" value: removes it from prefs when done
     };
 

@@ -192,7 +192,8 @@ void SingleInstance::claim(
         [this, done, bound](QDBusPendingCallWatcher *answered) {
             answered->deleteLater();
             QDBusConnection connection = bus();
-            if (const std::optional<Claim> decided = takeNameAnswer(connection, answered->reply())) {
+            if (const std::optional<Claim> decided
+                = takeNameAnswer(connection, answered->reply())) {
                 done(*decided);
                 return;
             }

@@ -2,8 +2,8 @@
 
 #include "bridge/HueDiscovery.h"
 
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 

@@ -42,9 +42,8 @@ GroupActionPicker::GroupActionPicker(
     Preferences &prefs, const QList<HueGroup> &groups, int dropdownIndex, QWidget *parent)
     : QComboBox(parent)
     , m_prefs(prefs)
-    , m_selectedAction(prefs
-                           .string(preferenceKey(dropdownIndex))
-                           .value_or(QStringLiteral("no_action")))
+    , m_selectedAction(
+          prefs.string(preferenceKey(dropdownIndex)).value_or(QStringLiteral("no_action")))
     , m_dropdownIndex(dropdownIndex)
 {
     setFixedWidth(175);

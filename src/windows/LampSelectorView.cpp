@@ -166,7 +166,8 @@ protected:
 private:
     QList<HueLight> currentLights() const
     {
-        return m_settings ? orderedLights(m_settings->preferences(), m_settings->lights()) : QList<HueLight>();
+        return m_settings ? orderedLights(m_settings->preferences(), m_settings->lights())
+                          : QList<HueLight>();
     }
 
     QPointer<AppSettings> m_settings;
@@ -175,7 +176,8 @@ private:
 
 } // namespace
 
-LampSelectorView::LampSelectorView(Preferences &prefs, const QList<HueLight> &lights, QWidget *parent)
+LampSelectorView::LampSelectorView(
+    Preferences &prefs, const QList<HueLight> &lights, QWidget *parent)
     : QWidget(parent)
     , m_prefs(prefs)
     , m_lights(lights)

@@ -3,7 +3,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QMutex>
 #include <QSet>
 #include <QTest>
@@ -19,8 +18,8 @@ private slots:
     {
         const HueLight l;
         QVERIFY(l.lamp_id.isEmpty() && l.name.isEmpty() && l.product_name.isEmpty()
-                && l.model_id.isEmpty() && l.hue_ip.isEmpty() && l.hue_key.isEmpty()
-                && l.unique_id.isEmpty());
+            && l.model_id.isEmpty() && l.hue_ip.isEmpty() && l.hue_key.isEmpty()
+            && l.unique_id.isEmpty());
         QVERIFY(!l.allows_color && !l.allows_ambient && !l.allows_brightness && !l.is_on);
         QCOMPARE(l.brightness + l.hue + l.saturation + l.color_temperature + l.ct_min, 0);
         QCOMPARE(l.xy_x, 0.0f);
@@ -85,7 +84,7 @@ private slots:
         QCOMPARE(qHash(a), qHash(b));
         b.xy_y = 0.25f;
         QVERIFY(a != b);
-        QSet<HueLight> set{a, b};
+        QSet<HueLight> set {a, b};
         QCOMPARE(set.size(), 2);
     }
 
@@ -93,37 +92,37 @@ private slots:
     {
         QTest::addColumn<QString>("encoded");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lamp on/off false") << encodeBody(HueLampOnOffUpdate{false}) << R"({"on":false})";
-        QTest::newRow("lamp brightness")
-            << encodeBody(HueLampBrightnessUpdate{128, true, 2}) << R"({"bri":128,"on":true,"transitiontime":2})";
-        QTest::newRow("lamp brightness zero")
-            << encodeBody(HueLampBrightnessUpdate{0, false, 2}) << R"({"bri":0,"on":false,"transitiontime":2})";
-        QTest::newRow("lamp hue")
-            << encodeBody(HueLampHueSatUpdate{32767, 150, true, 2})
-            << R"({"hue":32767,"sat":150,"on":true,"transitiontime":2})";
-        QTest::newRow("lamp ct")
-            << encodeBody(HueLampTemperatureUpdate{303, true, 2}) << R"({"ct":303,"on":true,"transitiontime":2})";
-        QTest::newRow("group on") << encodeBody(HueGroupStateUpdate{true}) << R"({"on":true})";
-        QTest::newRow("group brightness")
-            << encodeBody(HueGroupBrightnessUpdate{5, true, 2}) << R"({"bri":5,"on":true,"transitiontime":2})";
-        QTest::newRow("group hue")
-            << encodeBody(HueGroupHueUpdate{1913, 255, true, 2})
-            << R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})";
-        QTest::newRow("group ct")
-            << encodeBody(HueGroupTemperatureUpdate{326, true, 2}) << R"({"ct":326,"on":true,"transitiontime":2})";
-        QTest::newRow("group step")
-            << encodeBody(HueGroupBrightnessIncrease{25, 1, true}) << R"({"bri_inc":25,"transitiontime":1,"on":true})";
-        QTest::newRow("negative step")
-            << encodeBody(HueGroupBrightnessIncrease{-50, 1, false})
-            << R"({"bri_inc":-50,"transitiontime":1,"on":false})";
-        QTest::newRow("scene") << encodeBody(HueSceneRecall{"AbC-12"}) << R"({"scene":"AbC-12"})";
-        QTest::newRow("schedule command on") << encodeBody(HueScheduleCommandOn{true}) << R"({"on":true})";
+        QTest::newRow("lamp on/off false")
+            << encodeBody(HueLampOnOffUpdate {false}) << R"({"on":false})";
+        QTest::newRow("lamp brightness") << encodeBody(HueLampBrightnessUpdate {128, true, 2})
+                                         << R"({"bri":128,"on":true,"transitiontime":2})";
+        QTest::newRow("lamp brightness zero") << encodeBody(HueLampBrightnessUpdate {0, false, 2})
+                                              << R"({"bri":0,"on":false,"transitiontime":2})";
+        QTest::newRow("lamp hue") << encodeBody(HueLampHueSatUpdate {32767, 150, true, 2})
+                                  << R"({"hue":32767,"sat":150,"on":true,"transitiontime":2})";
+        QTest::newRow("lamp ct") << encodeBody(HueLampTemperatureUpdate {303, true, 2})
+                                 << R"({"ct":303,"on":true,"transitiontime":2})";
+        QTest::newRow("group on") << encodeBody(HueGroupStateUpdate {true}) << R"({"on":true})";
+        QTest::newRow("group brightness") << encodeBody(HueGroupBrightnessUpdate {5, true, 2})
+                                          << R"({"bri":5,"on":true,"transitiontime":2})";
+        QTest::newRow("group hue") << encodeBody(HueGroupHueUpdate {1913, 255, true, 2})
+                                   << R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})";
+        QTest::newRow("group ct") << encodeBody(HueGroupTemperatureUpdate {326, true, 2})
+                                  << R"({"ct":326,"on":true,"transitiontime":2})";
+        QTest::newRow("group step") << encodeBody(HueGroupBrightnessIncrease {25, 1, true})
+                                    << R"({"bri_inc":25,"transitiontime":1,"on":true})";
+        QTest::newRow("negative step") << encodeBody(HueGroupBrightnessIncrease {-50, 1, false})
+                                       << R"({"bri_inc":-50,"transitiontime":1,"on":false})";
+        QTest::newRow("scene") << encodeBody(HueSceneRecall {"AbC-12"}) << R"({"scene":"AbC-12"})";
+        QTest::newRow("schedule command on")
+            << encodeBody(HueScheduleCommandOn {true}) << R"({"on":true})";
         QTest::newRow("schedule command")
-            << encodeBody(HueScheduleCommand{"/api/k/groups/3/action", "PUT", HueScheduleCommandOn{true}})
+            << encodeBody(HueScheduleCommand {
+                   "/api/k/groups/3/action", "PUT", HueScheduleCommandOn {true}})
             << R"({"address":"\/api\/k\/groups\/3\/action","method":"PUT","body":{"on":true}})";
         QTest::newRow("schedule")
-            << encodeBody(HueScheduleOffMinutes{
-                   HueScheduleCommand{"/api/k/groups/0/action", "PUT", HueScheduleCommandOn{false}},
+            << encodeBody(HueScheduleOffMinutes {HueScheduleCommand {"/api/k/groups/0/action",
+                                                     "PUT", HueScheduleCommandOn {false}},
                    true, "PT00:05:00", true})
             << R"({"command":{"address":"\/api\/k\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:05:00","recycle":true})";
     }
@@ -133,16 +132,16 @@ private slots:
         QFETCH(QString, encoded);
         QFETCH(QString, expected);
         QCOMPARE(encoded, expected);
-        QJsonParseError error{};
+        QJsonParseError error {};
         QJsonDocument::fromJson(encoded.toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
     }
 
     void scheduleNestsTwoLevels()
     {
-        const QString text = encodeBody(HueScheduleOffMinutes{
-            HueScheduleCommand{"/api/k/groups/0/action", "PUT", HueScheduleCommandOn{false}}, true,
-            "PT01:00:00", true});
+        const QString text = encodeBody(HueScheduleOffMinutes {
+            HueScheduleCommand {"/api/k/groups/0/action", "PUT", HueScheduleCommandOn {false}},
+            true, "PT01:00:00", true});
         const QJsonObject root = QJsonDocument::fromJson(text.toUtf8()).object();
         QCOMPARE(root.size(), 4);
         const QJsonObject command = root.value("command").toObject();
@@ -163,11 +162,11 @@ private slots:
         QTest::newRow("fraction") << 127.5 << false << qint64(0);
         QTest::newRow("-2^63") << -9223372036854775808.0 << true
                                << std::numeric_limits<qint64>::min();
-        QTest::newRow("largest below 2^63") << std::nextafter(9223372036854775808.0, 0.0) << true
-                                            << qint64(9223372036854774784);
+        QTest::newRow("largest below 2^63")
+            << std::nextafter(9223372036854775808.0, 0.0) << true << qint64(9223372036854774784);
         QTest::newRow("2^63") << 9223372036854775808.0 << false << qint64(0);
-        QTest::newRow("below -2^63") << std::nextafter(-9223372036854775808.0, -1e300) << false
-                                     << qint64(0);
+        QTest::newRow("below -2^63")
+            << std::nextafter(-9223372036854775808.0, -1e300) << false << qint64(0);
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << qint64(0);
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << qint64(0);
     }
@@ -196,8 +195,8 @@ private slots:
     void sceneIdEscaping()
     {
         QFETCH(QString, id);
-        const QString text = encodeBody(HueSceneRecall{id});
-        QJsonParseError error{};
+        const QString text = encodeBody(HueSceneRecall {id});
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         if (!id.contains(QChar(0xD800)))

@@ -390,7 +390,8 @@ void TestDiscovery::waitingCallsRefuseTheGuiThread()
     // is never asked.
     FixtureBridge bridge;
     QVERIFY(bridge.start());
-    bridge.setReply("GET", "/", {200, R"([{"internalipaddress":"10.0.0.2"}])", "application/json", 0, false});
+    bridge.setReply(
+        "GET", "/", {200, R"([{"internalipaddress":"10.0.0.2"}])", "application/json", 0, false});
     const DiscoverySettings settings = settingsFor(bridge);
 
     QString error;

@@ -364,9 +364,9 @@ private slots:
         QList<QByteArray> order;
         for (const FixtureBridge::Request &r : bridge.requests())
             order << r.method + ' ' + r.path;
-        QCOMPARE(order, (QList<QByteArray> {"GET /api/k/lights/0", "PUT /api/k/lights/1/state",
-                            "POST /api/k/schedules", "GET /api/k/lights/1",
-                            "GET /api/k/lights/2"}));
+        QCOMPARE(order,
+            (QList<QByteArray> {"GET /api/k/lights/0", "PUT /api/k/lights/1/state",
+                "POST /api/k/schedules", "GET /api/k/lights/1", "GET /api/k/lights/2"}));
     }
 
     void queuedWriteIsDeliveredWhenTheBridgeRecovers()
@@ -469,8 +469,8 @@ private slots:
             HueBridge client({bridge.caCertificate()});
             client.setMaxParallelRequests(1);
             client.getString(bridge.address(), "api/k/lights", [&calls](auto &) { ++calls; });
-            client.putString(bridge.address(), "api/k/lights/1/state", "{}",
-                [&calls](auto &) { ++calls; });
+            client.putString(
+                bridge.address(), "api/k/lights/1/state", "{}", [&calls](auto &) { ++calls; });
             QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 1, 10000);
         }
         // The request in flight is dropped with its connection; the waiting one never goes.

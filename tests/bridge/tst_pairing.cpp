@@ -135,7 +135,8 @@ private slots:
 
         QStringList got;
         StdoutCapture capture;
-        manageBridge(client, bridge.address(), [&](const PairingOutcome &outcome) { got << label(outcome); });
+        manageBridge(client, bridge.address(),
+            [&](const PairingOutcome &outcome) { got << label(outcome); });
         const QStringList immediate = got;
         // The answer is handled in one go, right after its "[getBridgeAccess]" line.
         (void)QTest::qWaitFor([&] { return capture.peek().contains("[getBridgeAccess] "); }, 20000);
@@ -181,8 +182,10 @@ private slots:
         QStringList got;
         StdoutCapture capture;
         std::optional<std::optional<QString>> access;
-        getBridgeAccess(client, address, [&](const std::optional<QString> &body) { access = body; });
-        manageBridge(client, address, [&](const PairingOutcome &outcome) { got << label(outcome); });
+        getBridgeAccess(
+            client, address, [&](const std::optional<QString> &body) { access = body; });
+        manageBridge(
+            client, address, [&](const PairingOutcome &outcome) { got << label(outcome); });
         (void)QTest::qWaitFor([&] { return access.has_value(); }, 20000);
         (void)QTest::qWaitFor(
             [&] { return capture.peek().count("[getBridgeAccess]") == 2; }, 20000);

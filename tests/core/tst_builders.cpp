@@ -41,32 +41,74 @@ private slots:
         QTest::addColumn<QString>("kind"); // L, G or N
         QTest::addColumn<QString>("itemId");
         QTest::addColumn<QString>("property");
-        QTest::newRow("lamp on") << 0 << "api/lkey/lights/7/state" << R"({"on":false})" << "L" << "7" << "on";
+        QTest::newRow("lamp on") << 0 << "api/lkey/lights/7/state"
+                                 << R"({"on":false})"
+                                 << "L"
+                                 << "7"
+                                 << "on";
         QTest::newRow("lamp bri 4") << 1 << "api/lkey/lights/7/state"
-                                    << R"({"bri":4,"on":false,"transitiontime":2})" << "L" << "7" << "brightness";
+                                    << R"({"bri":4,"on":false,"transitiontime":2})"
+                                    << "L"
+                                    << "7"
+                                    << "brightness";
         QTest::newRow("lamp bri 5") << 2 << "api/lkey/lights/7/state"
-                                    << R"({"bri":5,"on":true,"transitiontime":2})" << "L" << "7" << "brightness";
+                                    << R"({"bri":5,"on":true,"transitiontime":2})"
+                                    << "L"
+                                    << "7"
+                                    << "brightness";
         QTest::newRow("lamp hue") << 3 << "api/lkey/lights/7/state"
-                                  << R"({"hue":32767,"sat":150,"on":true,"transitiontime":2})" << "L" << "7" << "hue";
+                                  << R"({"hue":32767,"sat":150,"on":true,"transitiontime":2})"
+                                  << "L"
+                                  << "7"
+                                  << "hue";
         QTest::newRow("lamp ct") << 4 << "api/lkey/lights/7/state"
-                                 << R"({"ct":303,"on":true,"transitiontime":2})" << "L" << "7" << "ct";
-        QTest::newRow("group on") << 5 << "api/gkey/groups/2/action" << R"({"on":true})" << "G" << "2" << "on";
+                                 << R"({"ct":303,"on":true,"transitiontime":2})"
+                                 << "L"
+                                 << "7"
+                                 << "ct";
+        QTest::newRow("group on") << 5 << "api/gkey/groups/2/action"
+                                  << R"({"on":true})"
+                                  << "G"
+                                  << "2"
+                                  << "on";
         QTest::newRow("group bri") << 6 << "api/gkey/groups/2/action"
-                                   << R"({"bri":4,"on":false,"transitiontime":2})" << "G" << "2" << "brightness";
+                                   << R"({"bri":4,"on":false,"transitiontime":2})"
+                                   << "G"
+                                   << "2"
+                                   << "brightness";
         QTest::newRow("group hue") << 7 << "api/gkey/groups/2/action"
-                                   << R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})" << "G" << "2" << "hue";
+                                   << R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})"
+                                   << "G"
+                                   << "2"
+                                   << "hue";
         QTest::newRow("group ct") << 8 << "api/gkey/groups/2/action"
-                                  << R"({"ct":326,"on":true,"transitiontime":2})" << "G" << "2" << "ct";
-        QTest::newRow("scene") << 9 << "api/livekey/groups/0/action" << R"({"scene":"ab\/c"})" << "N" << "ab/c" << "scene";
-        QTest::newRow("off in 5") << 10 << "api/livekey/schedules"
-                                  << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:05:00","recycle":true})"
-                                  << "N" << "" << "schedule";
-        QTest::newRow("off in 30") << 11 << "api/livekey/schedules"
-                                   << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:30:00","recycle":true})"
-                                   << "N" << "" << "schedule";
-        QTest::newRow("off in 60") << 12 << "api/livekey/schedules"
-                                   << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT01:00:00","recycle":true})"
-                                   << "N" << "" << "schedule";
+                                  << R"({"ct":326,"on":true,"transitiontime":2})"
+                                  << "G"
+                                  << "2"
+                                  << "ct";
+        QTest::newRow("scene") << 9 << "api/livekey/groups/0/action"
+                               << R"({"scene":"ab\/c"})"
+                               << "N"
+                               << "ab/c"
+                               << "scene";
+        QTest::newRow("off in 5")
+            << 10 << "api/livekey/schedules"
+            << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:05:00","recycle":true})"
+            << "N"
+            << ""
+            << "schedule";
+        QTest::newRow("off in 30")
+            << 11 << "api/livekey/schedules"
+            << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT00:30:00","recycle":true})"
+            << "N"
+            << ""
+            << "schedule";
+        QTest::newRow("off in 60")
+            << 12 << "api/livekey/schedules"
+            << R"({"command":{"address":"\/api\/livekey\/groups\/0\/action","method":"PUT","body":{"on":false}},"autodelete":true,"localtime":"PT01:00:00","recycle":true})"
+            << "N"
+            << ""
+            << "schedule";
     }
     void writes()
     {
@@ -80,25 +122,52 @@ private slots:
         // The record keys differ from the live key: scene and schedule use the live one.
         env.settings().setHueKey("livekey");
         switch (which) {
-        case 0: env.builders().setLampOn(light("7"), false); break;
-        case 1: env.builders().setLampBrightness(light("7"), 4); break;
-        case 2: env.builders().setLampBrightness(light("7"), 5); break;
-        case 3: env.builders().setLampHue(light("7"), 32767); break;
-        case 4: env.builders().setLampTemperature(light("7"), 303); break;
-        case 5: env.builders().setGroupOn(group("2", 0), true); break;
-        case 6: env.builders().setGroupBrightness(group("2", 0), 4); break;
-        case 7: env.builders().setGroupHue(group("2", 0), 1913); break;
-        case 8: env.builders().setGroupTemperature(group("2", 0), 326); break;
-        case 9: env.builders().recallScene("ab/c"); break;
-        case 10: env.builders().autoOffInMinutes(5); break;
-        case 11: env.builders().autoOffInMinutes(30); break;
-        case 12: env.builders().autoOffInMinutes(60); break;
+        case 0:
+            env.builders().setLampOn(light("7"), false);
+            break;
+        case 1:
+            env.builders().setLampBrightness(light("7"), 4);
+            break;
+        case 2:
+            env.builders().setLampBrightness(light("7"), 5);
+            break;
+        case 3:
+            env.builders().setLampHue(light("7"), 32767);
+            break;
+        case 4:
+            env.builders().setLampTemperature(light("7"), 303);
+            break;
+        case 5:
+            env.builders().setGroupOn(group("2", 0), true);
+            break;
+        case 6:
+            env.builders().setGroupBrightness(group("2", 0), 4);
+            break;
+        case 7:
+            env.builders().setGroupHue(group("2", 0), 1913);
+            break;
+        case 8:
+            env.builders().setGroupTemperature(group("2", 0), 326);
+            break;
+        case 9:
+            env.builders().recallScene("ab/c");
+            break;
+        case 10:
+            env.builders().autoOffInMinutes(5);
+            break;
+        case 11:
+            env.builders().autoOffInMinutes(30);
+            break;
+        case 12:
+            env.builders().autoOffInMinutes(60);
+            break;
         }
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().size(), 1);
         const ActionQueueItem &i = env.settings().actionQueue().first();
         QVERIFY(i.endpoint == endpoint); // carries a key: never print it
-        QVERIFY2(i.body == body, qPrintable(i.body.contains("key") ? QString("body differs") : i.body));
+        QVERIFY2(
+            i.body == body, qPrintable(i.body.contains("key") ? QString("body differs") : i.body));
         QCOMPARE(i.is_light_update, kind == "L");
         QCOMPARE(i.is_group_update, kind == "G");
         QCOMPARE(i.item_id, itemId);
@@ -138,8 +207,10 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::newRow("250 + 50") << qint64(250) << qint64(50) << qint64(255) << true;
         QTest::newRow("20 - 50") << qint64(20) << qint64(-50) << qint64(0) << false;
-        QTest::newRow("overflow up") << std::numeric_limits<qint64>::max() << qint64(10) << qint64(255) << true;
-        QTest::newRow("overflow down") << std::numeric_limits<qint64>::min() << qint64(-10) << qint64(0) << false;
+        QTest::newRow("overflow up")
+            << std::numeric_limits<qint64>::max() << qint64(10) << qint64(255) << true;
+        QTest::newRow("overflow down")
+            << std::numeric_limits<qint64>::min() << qint64(-10) << qint64(0) << false;
     }
     void groupStep()
     {
@@ -155,9 +226,10 @@ private slots:
         QCOMPARE(env.settings().groups()[0].is_on, on);
         CoreTestEnv::settle();
         const QString body = env.settings().actionQueue().first().body;
-        QCOMPARE(body, QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
-                           .arg(step)
-                           .arg(on ? "true" : "false"));
+        QCOMPARE(body,
+            QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
+                .arg(step)
+                .arg(on ? "true" : "false"));
     }
 
     // A step beyond what the bridge accepts (it refuses more than ±254 as a whole) is sent as
@@ -170,8 +242,10 @@ private slots:
         QTest::newRow("254") << qint64(254) << qint64(254) << qint64(255);
         QTest::newRow("300") << qint64(300) << qint64(254) << qint64(255);
         QTest::newRow("-300") << qint64(-300) << qint64(-254) << qint64(0);
-        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << qint64(254) << qint64(255);
-        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << qint64(-254) << qint64(0);
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << qint64(254)
+                                 << qint64(255);
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << qint64(-254)
+                                  << qint64(0);
     }
     void groupStepWithinBridgeRange()
     {
@@ -185,9 +259,9 @@ private slots:
         QCOMPARE(env.settings().groups()[0].brightness, live);
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().first().body,
-                 QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
-                     .arg(sent)
-                     .arg(live > 4 ? "true" : "false"));
+            QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
+                .arg(sent)
+                .arg(live > 4 ? "true" : "false"));
     }
 
     void groupStepForUnknownGroupSendsOn()
@@ -196,7 +270,7 @@ private slots:
         env.builders().groupBrightnessIncrease(group("9", 20), -50);
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().first().body,
-                 R"({"bri_inc":-50,"transitiontime":1,"on":true})");
+            R"({"bri_inc":-50,"transitiontime":1,"on":true})");
         QVERIFY(env.settings().groups().isEmpty());
     }
 

@@ -6,8 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -30,15 +30,16 @@ QByteArray lightsReply(const QStringList &ids)
     return out + "}";
 }
 
-const QByteArray kGroups =
-    R"({"1":{"name":"Kitchen","type":"Room","lights":["1"],"state":{"all_on":true,"any_on":true},"action":{"on":true,"bri":200}}})";
+const QByteArray kGroups
+    = R"({"1":{"name":"Kitchen","type":"Room","lights":["1"],"state":{"all_on":true,"any_on":true},"action":{"on":true,"bri":200}}})";
 const QByteArray kScenes = R"({"s1":{"name":"Relax","version":2,"group":"1","lights":["1"]}})";
 
 QStringList paths(const FixtureBridge &bridge)
 {
     QStringList out;
     for (const auto &r : bridge.requests())
-        out << QString::fromUtf8(r.method + ' ' + r.path).replace(QString::fromUtf8(kKey), "KEY")
+        out << QString::fromUtf8(r.method + ' ' + r.path)
+                   .replace(QString::fromUtf8(kKey), "KEY")
                    .replace(QString::fromUtf8(kNewKey), "NEWKEY");
     return out;
 }
@@ -113,8 +114,9 @@ private slots:
         env.app.connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 3);
         QCOMPARE(paths(*m_bridge),
-                 (QStringList{"GET /api/KEY/lights", "GET /api/KEY/groups", "GET /api/KEY/scenes"}));
-        QVERIFY(env.settings().log().contains("Connecting to Bridge: [" + m_bridge->address() + "]"));
+            (QStringList {"GET /api/KEY/lights", "GET /api/KEY/groups", "GET /api/KEY/scenes"}));
+        QVERIFY(
+            env.settings().log().contains("Connecting to Bridge: [" + m_bridge->address() + "]"));
         QTRY_COMPARE(env.settings().lights().size(), 2);
         QTRY_COMPARE(env.settings().groups().size(), 1);
         QTRY_COMPARE(env.settings().scenes().size(), 1);
@@ -133,12 +135,14 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         m_bridge->setReply("POST", "/api",
-                           {200, R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])"});
+            {200,
+                R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])"});
         StdoutCapture capture;
 
         env.app.connectToBridge(m_bridge->address());
         QTRY_VERIFY(env.settings().needsLinkButton());
-        QCOMPARE(env.settings().connectionErrorMessage(), "Bridge responded: Press LINK BUTTON and retry");
+        QCOMPARE(env.settings().connectionErrorMessage(),
+            "Bridge responded: Press LINK BUTTON and retry");
         QVERIFY(env.settings().log().contains("We have a Bridge IP, but no API key yet..."));
         const FixtureBridge::Request pairing = m_bridge->requests().first();
         QCOMPARE(pairing.method, "POST");
@@ -146,14 +150,15 @@ private slots:
         QCOMPARE(pairing.body, R"({"devicetype":"lanterly#osx"})");
 
         // The user presses the link button and connects again.
-        m_bridge->setReply("POST", "/api", {200, R"([{"success":{"username":")" + kNewKey + R"("}}])"});
+        m_bridge->setReply(
+            "POST", "/api", {200, R"([{"success":{"username":")" + kNewKey + R"("}}])"});
         m_bridge->setReply("GET", "/api/" + kNewKey + "/lights", {200, lightsReply({"3"})});
         m_bridge->clearRequests();
         env.app.connectToBridge(m_bridge->address());
         QTRY_VERIFY(env.settings().bridgeConnected());
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(kNewKey));
         QVERIFY(!env.settings().needsLinkButton());
-        QCOMPARE(paths(*m_bridge).mid(0, 2), (QStringList{"POST /api", "GET /api/NEWKEY/lights"}));
+        QCOMPARE(paths(*m_bridge).mid(0, 2), (QStringList {"POST /api", "GET /api/NEWKEY/lights"}));
         QCOMPARE(*CoreTestEnv::prefs().string("bridgeIP"), m_bridge->address());
         QVERIFY(env.backend->stored == QString::fromUtf8(kNewKey));
 
@@ -184,7 +189,7 @@ private slots:
         QTest::qWait(200); // another pairing request would show up here
         QCOMPARE(m_bridge->requests().size(), 1);
         QCOMPARE(env.settings().connectionErrorMessage(),
-                 "Unable to connect to the Hue bridge. Is the IP address correct?");
+            "Unable to connect to the Hue bridge. Is the IP address correct?");
         QVERIFY(env.settings().hueKey().isEmpty());
     }
 
@@ -221,7 +226,7 @@ private slots:
         const RefusedPort refused;
         env.app.connectToBridge(refused.address());
         QTRY_COMPARE(env.settings().connectionErrorMessage(),
-                     "Unable to connect to the Hue bridge. Is the IP address correct?");
+            "Unable to connect to the Hue bridge. Is the IP address correct?");
         QVERIFY(!env.settings().needsLinkButton());
     }
 
@@ -349,13 +354,13 @@ private slots:
         QTest::addColumn<qint64>("idleMs");
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QStringList>("expected");
-        const QStringList two{"GET /api/KEY/lights", "GET /api/KEY/groups"};
-        QTest::newRow("3.0 s idle") << qint64(3000) << QTime(10, 16, 0) << QStringList{};
+        const QStringList two {"GET /api/KEY/lights", "GET /api/KEY/groups"};
+        QTest::newRow("3.0 s idle") << qint64(3000) << QTime(10, 16, 0) << QStringList {};
         QTest::newRow("3.1 s idle") << qint64(3100) << QTime(10, 16, 0) << two;
-        QTest::newRow("minute 15") << qint64(3100) << QTime(10, 15, 20)
-                                   << two + QStringList{"GET /api/KEY/scenes"};
+        QTest::newRow("minute 15")
+            << qint64(3100) << QTime(10, 15, 20) << two + QStringList {"GET /api/KEY/scenes"};
         QTest::newRow("minute 0") << qint64(5000) << QTime(11, 0, 59)
-                                  << two + QStringList{"GET /api/KEY/scenes"};
+                                  << two + QStringList {"GET /api/KEY/scenes"};
         QTest::newRow("minute 46") << qint64(5000) << QTime(11, 46, 0) << two;
     }
     void pollerRules()
@@ -394,8 +399,8 @@ private slots:
             env.app.actionQueueProcessorTick();
         QVERIFY(!env.app.actionQueueProcessor());
         QTRY_COMPARE(paths(*m_bridge),
-                     (QStringList{"PUT /api/KEY/lights/3/state", "POST /api/KEY/schedules",
-                                  "PUT /api/KEY/groups/0/action"}));
+            (QStringList {"PUT /api/KEY/lights/3/state", "POST /api/KEY/schedules",
+                "PUT /api/KEY/groups/0/action"}));
         QCOMPARE(m_bridge->requests()[2].body, R"({"scene":"s1"})");
     }
 };

@@ -19,9 +19,10 @@ private slots:
     void maskingReplacesEveryOccurrence()
     {
         const QString key = QStringLiteral("k3y-of-the-bridge-0123456789abcdef");
-        const QStringList out = maskedLog({"GET api/" + key + "/lights", "plain line", key + key}, key);
-        QCOMPARE(out, (QStringList{"GET api/********/lights", "plain line", "****************"}));
-        QCOMPARE(maskedLog({"x"}, QString()), QStringList{"x"});
+        const QStringList out
+            = maskedLog({"GET api/" + key + "/lights", "plain line", key + key}, key);
+        QCOMPARE(out, (QStringList {"GET api/********/lights", "plain line", "****************"}));
+        QCOMPARE(maskedLog({"x"}, QString()), QStringList {"x"});
     }
 
     void shippedScriptWritesAReportWithoutTheKey()
@@ -40,7 +41,8 @@ private slots:
             // The log echoes to stdout; a key must never reach the test's output.
             StdoutCapture quiet;
             settings.logger(QStringLiteral("Connecting to Bridge: [127.0.0.1]"));
-            settings.logger(QStringLiteral("request api/") + key + QStringLiteral("/lights failed"));
+            settings.logger(
+                QStringLiteral("request api/") + key + QStringLiteral("/lights failed"));
             settings.logger(QStringLiteral("stray key ") + key);
             quiet.finish();
         }

@@ -44,9 +44,11 @@ private slots:
         QTest::addColumn<QString>("groupId");
         const int nothing = int(HotKeyGroupActions::nothing);
         QTest::newRow("3_on") << QVariant("3_on") << int(HotKeyGroupActions::on) << "3";
-        QTest::newRow("3__darker") << QVariant("3__darker") << int(HotKeyGroupActions::darker) << "3";
+        QTest::newRow("3__darker")
+            << QVariant("3__darker") << int(HotKeyGroupActions::darker) << "3";
         QTest::newRow("12_off") << QVariant("12_off") << int(HotKeyGroupActions::off) << "12";
-        QTest::newRow("4_brighter") << QVariant("4_brighter") << int(HotKeyGroupActions::brighter) << "4";
+        QTest::newRow("4_brighter")
+            << QVariant("4_brighter") << int(HotKeyGroupActions::brighter) << "4";
         QTest::newRow("_on") << QVariant("_on") << nothing << "";
         QTest::newRow("3_on_x") << QVariant("3_on_x") << nothing << "";
         QTest::newRow("3_dim") << QVariant("3_dim") << nothing << "";
@@ -91,21 +93,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("bodies");
         QTest::newRow("brighter") << "allLightsBrighter"
-                                  << QStringList{R"({"bri_inc":25,"transitiontime":1,"on":true})",
-                                                 R"({"bri_inc":25,"transitiontime":1,"on":true})"};
+                                  << QStringList {R"({"bri_inc":25,"transitiontime":1,"on":true})",
+                                         R"({"bri_inc":25,"transitiontime":1,"on":true})"};
         QTest::newRow("darker") << "allLightsDarker"
-                                << QStringList{R"({"bri_inc":-25,"transitiontime":1,"on":true})",
-                                               R"({"bri_inc":-25,"transitiontime":1,"on":false})"};
-        QTest::newRow("on") << "allLightsOn" << QStringList{R"({"on":true})", R"({"on":true})"};
+                                << QStringList {R"({"bri_inc":-25,"transitiontime":1,"on":true})",
+                                       R"({"bri_inc":-25,"transitiontime":1,"on":false})"};
+        QTest::newRow("on") << "allLightsOn" << QStringList {R"({"on":true})", R"({"on":true})"};
         QTest::newRow("red") << "allLightsRed"
-                             << QStringList{R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})",
-                                            R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})"};
+                             << QStringList {
+                                    R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})",
+                                    R"({"hue":1913,"sat":255,"on":true,"transitiontime":2})"};
         QTest::newRow("blue") << "allLightsBlue"
-                              << QStringList{R"({"hue":47058,"sat":255,"on":true,"transitiontime":2})",
-                                             R"({"hue":47058,"sat":255,"on":true,"transitiontime":2})"};
+                              << QStringList {
+                                     R"({"hue":47058,"sat":255,"on":true,"transitiontime":2})",
+                                     R"({"hue":47058,"sat":255,"on":true,"transitiontime":2})"};
         QTest::newRow("white") << "allLightsWhite"
-                               << QStringList{R"({"hue":43413,"sat":0,"on":true,"transitiontime":2})",
-                                              R"({"hue":43413,"sat":0,"on":true,"transitiontime":2})"};
+                               << QStringList {
+                                      R"({"hue":43413,"sat":0,"on":true,"transitiontime":2})",
+                                      R"({"hue":43413,"sat":0,"on":true,"transitiontime":2})"};
     }
     void allGroupActions()
     {
@@ -122,7 +127,7 @@ private slots:
             targets << i.item_id;
         }
         QCOMPARE(got, bodies);
-        QCOMPARE(targets, (QStringList{"1", "2"}));
+        QCOMPARE(targets, (QStringList {"1", "2"}));
     }
 
     void offSetsEveryGroupAtOnce()

@@ -23,8 +23,8 @@ private slots:
         QStringList order;
         UI([&] { order << "queued"; });
         order << "caller";
-        QCOMPARE(order, QStringList{"caller"});
-        QTRY_COMPARE(order, (QStringList{"caller", "queued"}));
+        QCOMPARE(order, QStringList {"caller"});
+        QTRY_COMPARE(order, (QStringList {"caller", "queued"}));
     }
 
     void bgRunsOffTheGuiThread()

@@ -39,16 +39,18 @@ private slots:
         QTest::addColumn<QVariant>("stored"); // QString, or invalid for absent
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("expected");
-        const QStringList in{"1", "2", "3"};
+        const QStringList in {"1", "2", "3"};
         QTest::newRow("absent") << QVariant() << in << in;
-        QTest::newRow("absent drops repeats") << QVariant() << QStringList{"1", "2", "1"} << QStringList{"1", "2"};
-        QTest::newRow("3,1") << QVariant("3,1") << in << QStringList{"3", "1", "2"};
-        QTest::newRow("3,3,1") << QVariant("3,3,1") << in << QStringList{"3", "1", "2"};
-        QTest::newRow("unknown id") << QVariant("9,1") << in << QStringList{"1", "2", "3"};
-        QTest::newRow("empty pieces") << QVariant(",2,") << in << QStringList{"2", "1", "3"};
+        QTest::newRow("absent drops repeats")
+            << QVariant() << QStringList {"1", "2", "1"} << QStringList {"1", "2"};
+        QTest::newRow("3,1") << QVariant("3,1") << in << QStringList {"3", "1", "2"};
+        QTest::newRow("3,3,1") << QVariant("3,3,1") << in << QStringList {"3", "1", "2"};
+        QTest::newRow("unknown id") << QVariant("9,1") << in << QStringList {"1", "2", "3"};
+        QTest::newRow("empty pieces") << QVariant(",2,") << in << QStringList {"2", "1", "3"};
         QTest::newRow("empty text") << QVariant("") << in << in;
         QTest::newRow("new light after stored ones")
-            << QVariant("3,1") << QStringList{"1", "4", "3", "2"} << QStringList{"3", "1", "4", "2"};
+            << QVariant("3,1") << QStringList {"1", "4", "3", "2"}
+            << QStringList {"3", "1", "4", "2"};
     }
     void orderedLights()
     {
@@ -64,10 +66,10 @@ private slots:
     {
         saveDeviceOrder(CoreTestEnv::prefs(), lights({"4", "10", "2"}));
         QCOMPARE(*CoreTestEnv::prefs().string("lightOrder"), "4,10,2");
-        QCOMPARE(loadDeviceOrder(CoreTestEnv::prefs()), (QStringList{"4", "10", "2"}));
+        QCOMPARE(loadDeviceOrder(CoreTestEnv::prefs()), (QStringList {"4", "10", "2"}));
         saveDeviceOrder(CoreTestEnv::prefs(), {});
         QCOMPARE(*CoreTestEnv::prefs().string("lightOrder"), "");
-        QCOMPARE(loadDeviceOrder(CoreTestEnv::prefs()), QStringList{""});
+        QCOMPARE(loadDeviceOrder(CoreTestEnv::prefs()), QStringList {""});
     }
 
     void orderedScenes()
@@ -83,7 +85,7 @@ private slots:
         QStringList names;
         for (const auto &s : sorted)
             names << s.name;
-        QCOMPARE(names, (QStringList{"b32", "a10", "a13", "C21"}));
+        QCOMPARE(names, (QStringList {"b32", "a10", "a13", "C21"}));
         QCOMPARE(scenes[0].name, "a10"); // input untouched
     }
 
@@ -92,19 +94,20 @@ private slots:
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QStringList>("fresh");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("kept, dropped, added") << QStringList{"A", "B", "C"} << QStringList{"C", "D", "A"}
-                                              << QStringList{"A", "C", "D"};
-        QTest::newRow("first start") << QStringList{} << QStringList{"2", "10", "1"}
-                                     << QStringList{"2", "10", "1"};
-        QTest::newRow("everything gone") << QStringList{"1"} << QStringList{} << QStringList{};
+        QTest::newRow("kept, dropped, added")
+            << QStringList {"A", "B", "C"} << QStringList {"C", "D", "A"}
+            << QStringList {"A", "C", "D"};
+        QTest::newRow("first start")
+            << QStringList {} << QStringList {"2", "10", "1"} << QStringList {"2", "10", "1"};
+        QTest::newRow("everything gone") << QStringList {"1"} << QStringList {} << QStringList {};
     }
     void merge()
     {
         QFETCH(QStringList, existing);
         QFETCH(QStringList, fresh);
         QFETCH(QStringList, expected);
-        const QList<HueLight> merged =
-            BridgeConnection::mergeOrderedLightListWithNewLightList(CoreTestEnv::prefs(), lights(existing, 1), lights(fresh, 2));
+        const QList<HueLight> merged = BridgeConnection::mergeOrderedLightListWithNewLightList(
+            CoreTestEnv::prefs(), lights(existing, 1), lights(fresh, 2));
         QCOMPARE(ids(merged), expected);
         for (const HueLight &l : merged)
             QCOMPARE(l.brightness, 2); // fresh state everywhere
@@ -113,9 +116,9 @@ private slots:
     void mergeAppliesStoredOrder()
     {
         CoreTestEnv::prefs().setString("lightOrder", "D");
-        QCOMPARE(ids(BridgeConnection::mergeOrderedLightListWithNewLightList(CoreTestEnv::prefs(), lights({"A", "B"}),
-                                                                        lights({"B", "D", "A"}))),
-                 (QStringList{"D", "A", "B"}));
+        QCOMPARE(ids(BridgeConnection::mergeOrderedLightListWithNewLightList(
+                     CoreTestEnv::prefs(), lights({"A", "B"}), lights({"B", "D", "A"}))),
+            (QStringList {"D", "A", "B"}));
     }
 
     void indexLookups()

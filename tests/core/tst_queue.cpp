@@ -45,27 +45,24 @@ private slots:
 
     void supersede_data()
     {
-        QTest::addColumn<QStringList>("added");   // id,property,kind
+        QTest::addColumn<QStringList>("added"); // id,property,kind
         QTest::addColumn<QStringList>("expected"); // bodies left, in order
         QTest::newRow("same light, same property")
-            << QStringList{"3,brightness,L", "3,brightness,L"} << QStringList{"3brightnessL"};
+            << QStringList {"3,brightness,L", "3,brightness,L"} << QStringList {"3brightnessL"};
         QTest::newRow("same light, other property")
-            << QStringList{"3,brightness,L", "3,on,L"} << QStringList{"3brightnessL", "3onL"};
-        QTest::newRow("group then light of the same id")
-            << QStringList{"1,brightness,G", "1,brightness,L"}
-            << QStringList{"1brightnessG", "1brightnessL"};
-        QTest::newRow("light then group of the same id")
-            << QStringList{"1,brightness,L", "1,brightness,G"}
-            << QStringList{"1brightnessL", "1brightnessG"};
-        QTest::newRow("superseding item goes to the end")
-            << QStringList{"1,brightness,L", "2,on,L", "1,brightness,L"}
-            << QStringList{"2onL", "1brightnessL"};
-        QTest::newRow("same scene twice") << QStringList{"s1,scene,N", "s1,scene,N"}
-                                          << QStringList{"s1sceneN"};
-        QTest::newRow("two scenes") << QStringList{"s1,scene,N", "s2,scene,N"}
-                                    << QStringList{"s1sceneN", "s2sceneN"};
-        QTest::newRow("timed all-off twice") << QStringList{",schedule,N", ",schedule,N"}
-                                             << QStringList{"scheduleN"};
+            << QStringList {"3,brightness,L", "3,on,L"} << QStringList {"3brightnessL", "3onL"};
+        QTest::newRow("group then light of the same id") << QStringList {
+            "1,brightness,G", "1,brightness,L"} << QStringList {"1brightnessG", "1brightnessL"};
+        QTest::newRow("light then group of the same id") << QStringList {
+            "1,brightness,L", "1,brightness,G"} << QStringList {"1brightnessL", "1brightnessG"};
+        QTest::newRow("superseding item goes to the end") << QStringList {
+            "1,brightness,L", "2,on,L", "1,brightness,L"} << QStringList {"2onL", "1brightnessL"};
+        QTest::newRow("same scene twice")
+            << QStringList {"s1,scene,N", "s1,scene,N"} << QStringList {"s1sceneN"};
+        QTest::newRow("two scenes")
+            << QStringList {"s1,scene,N", "s2,scene,N"} << QStringList {"s1sceneN", "s2sceneN"};
+        QTest::newRow("timed all-off twice")
+            << QStringList {",schedule,N", ",schedule,N"} << QStringList {"scheduleN"};
     }
     void supersede()
     {
@@ -88,11 +85,11 @@ private slots:
     {
         QTest::addColumn<QList<qint64>>("steps"); // of group 1, queued in this order
         QTest::addColumn<qint64>("sent");
-        QTest::newRow("two steps") << QList<qint64>{25, 25} << qint64(50);
-        QTest::newRow("up and down") << QList<qint64>{50, -20} << qint64(30);
-        QTest::newRow("sum beyond the bridge's range") << QList<qint64>{200, 200} << qint64(254);
-        QTest::newRow("extremes") << QList<qint64>{std::numeric_limits<qint64>::max(),
-                                                   std::numeric_limits<qint64>::max()}
+        QTest::newRow("two steps") << QList<qint64> {25, 25} << qint64(50);
+        QTest::newRow("up and down") << QList<qint64> {50, -20} << qint64(30);
+        QTest::newRow("sum beyond the bridge's range") << QList<qint64> {200, 200} << qint64(254);
+        QTest::newRow("extremes") << QList<qint64> {std::numeric_limits<qint64>::max(),
+            std::numeric_limits<qint64>::max()}
                                   << qint64(254);
     }
     void relativeStepsAddUp()
@@ -190,7 +187,7 @@ private slots:
         QCOMPARE(env.settings().actionQueue().size(), 2);
 
         env.app.actionQueueProcessorTick(); // one item per tick
-        QCOMPARE(labels(env.settings().actionQueue()), QStringList{"2onL"});
+        QCOMPARE(labels(env.settings().actionQueue()), QStringList {"2onL"});
         QVERIFY(env.app.actionQueueProcessor());
         env.app.actionQueueProcessorTick();
         QVERIFY(env.settings().actionQueue().isEmpty());
@@ -199,7 +196,7 @@ private slots:
         // A tick between the call and the append cannot strand the new item.
         env.app.addActionItem(item("3", "on", 'L'));
         env.app.actionQueueProcessorTick(); // queue still empty here: stops the sender
-        CoreTestEnv::settle();              // append, then the sender is ensured again
+        CoreTestEnv::settle(); // append, then the sender is ensured again
         QCOMPARE(env.settings().actionQueue().size(), 1);
         QVERIFY(env.app.actionQueueProcessor());
     }

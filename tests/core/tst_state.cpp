@@ -216,7 +216,7 @@ private slots:
             s.logger(QString::number(i));
         QCOMPARE(s.log().size(), 1001);
         s.logger("1002");
-        QCOMPARE(s.log(), QStringList{"1002"});
+        QCOMPARE(s.log(), QStringList {"1002"});
     }
 };
 

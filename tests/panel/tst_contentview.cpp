@@ -116,8 +116,8 @@ private slots:
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened.first(), QUrl(LANTERLY_REVIEW_URL));
         QVERIFY(catcher.opened.first().query().contains("action=write-review"));
-        QCOMPARE(testPreferences().storedBoolean("noMoreReviewRequests"),
-            std::optional<bool>(true));
+        QCOMPARE(
+            testPreferences().storedBoolean("noMoreReviewRequests"), std::optional<bool>(true));
         QCOMPARE(testPreferences().string("reviewedVersion"), releaseVersionNumber());
         QVERIFY(!env->settings().showReviewRequest());
         QVERIFY(find("regularTitlebar")->findChild<PanelText *>("productTitle")->isVisible());

@@ -168,10 +168,9 @@ void TestCredentialStore::migrationIsAllOrNothing_data()
     QTest::addColumn<bool>("legacyRemains");
     QTest::addColumn<bool>("persistent");
     QTest::newRow("written") << std::optional<Outcome>() << false << true;
-    QTest::newRow("store unreachable") << std::optional<Outcome>(Outcome::Unavailable) << true
-                                       << false;
-    QTest::newRow("prompt dismissed") << std::optional<Outcome>(Outcome::Dismissed) << true
-                                      << true;
+    QTest::newRow("store unreachable")
+        << std::optional<Outcome>(Outcome::Unavailable) << true << false;
+    QTest::newRow("prompt dismissed") << std::optional<Outcome>(Outcome::Dismissed) << true << true;
 }
 
 void TestCredentialStore::migrationIsAllOrNothing()

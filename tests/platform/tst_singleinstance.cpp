@@ -216,7 +216,8 @@ void TestSingleInstance::claimWithoutWaiting()
     QVERIFY(!outcome);
     QTRY_VERIFY_WITH_TIMEOUT(outcome, 30'000);
     QCOMPARE(outcome->role, SingleInstance::Role::HandedOver);
-    QCOMPARE(outcome->message, QStringLiteral("Lanterly is already running; its panel was opened."));
+    QCOMPARE(
+        outcome->message, QStringLiteral("Lanterly is already running; its panel was opened."));
     QTRY_COMPARE(shown.size(), 1);
     QMetaObject::invokeMethod(first, &QObject::deleteLater);
     firstThread.quit();

@@ -224,9 +224,12 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("timer");
-        QTest::newRow("5") << "Off in 5 minutes" << "PT00:05:00";
-        QTest::newRow("30") << "Off in 30 minutes" << "PT00:30:00";
-        QTest::newRow("60") << "Off in 60 minutes" << "PT01:00:00";
+        QTest::newRow("5") << "Off in 5 minutes"
+                           << "PT00:05:00";
+        QTest::newRow("30") << "Off in 30 minutes"
+                            << "PT00:30:00";
+        QTest::newRow("60") << "Off in 60 minutes"
+                            << "PT01:00:00";
     }
     void minutesTravelWithTheItem()
     {

@@ -23,11 +23,11 @@ class CoreTestEnv
 {
 public:
     explicit CoreTestEnv(HueBridge *client = nullptr)
-        : clock(QDateTime(QDate(2026, 12, 14), QTime(10, 16, 0))),
-          backend(new InMemoryCredentialBackend),
-          credentials(std::unique_ptr<CredentialBackend>(backend)),
-          ownClient(client ? nullptr : new HueBridge({})),
-          app(prefs(), credentials, client ? *client : *ownClient, clock)
+        : clock(QDateTime(QDate(2026, 12, 14), QTime(10, 16, 0)))
+        , backend(new InMemoryCredentialBackend)
+        , credentials(std::unique_ptr<CredentialBackend>(backend))
+        , ownClient(client ? nullptr : new HueBridge({}))
+        , app(prefs(), credentials, client ? *client : *ownClient, clock)
     {
         app.createSettings();
     }

@@ -20,7 +20,8 @@ template<typename Result> struct FetchRun
     qsizetype requests = 0; // requests the bridge received
 };
 
-// Serves status and body for "GET /api/<key>/<kind>" and runs Fetcher(client, address, key).fetch().
+// Serves status and body for "GET /api/<key>/<kind>" and runs Fetcher(client, address,
+// key).fetch().
 template<typename Fetcher, typename Result>
 FetchRun<Result> fetchOverFixture(
     const QByteArray &kind, const QString &key, int status, const QByteArray &body)

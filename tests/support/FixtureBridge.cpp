@@ -371,8 +371,8 @@ void FixtureBridge::processBuffer(Connection *c)
 void FixtureBridge::respond(QSslSocket *socket, const Reply &reply, Connection *c)
 {
     const bool hasBody = reply.status != 204 && reply.status != 304;
-    const qint64 bodySize = reply.generatedBodySize > 0 ? reply.generatedBodySize
-                                                        : reply.body.size();
+    const qint64 bodySize
+        = reply.generatedBodySize > 0 ? reply.generatedBodySize : reply.body.size();
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())

@@ -37,10 +37,7 @@ public:
             return QString();
         });
     }
-    ~ShellTestEnv()
-    {
-        core.onSleepNote();
-    }
+    ~ShellTestEnv() { core.onSleepNote(); }
 
     // Call once in initTestCase.
     static void enableTestMode() { QStandardPaths::setTestModeEnabled(true); }

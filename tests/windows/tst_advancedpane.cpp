@@ -1,8 +1,8 @@
 // The "Advanced" settings pane: display options stored by their setters, launch at login,
 // the tray icon picker and the support pages.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "LanterlyConfig.h"
 #include "ShellTestEnv.h"

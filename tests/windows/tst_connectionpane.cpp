@@ -2,8 +2,8 @@
 // sequences and Detect (against a fixture bridge on loopback, with the search replaced), the
 // link-button hint, the send-debug link, the version line and the quit confirmation.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "FixtureBridge.h"
 #include "LanterlyConfig.h"

@@ -4,9 +4,9 @@
 // Automatic/Manual radio buttons on the window (WCAG contrast ratios of the painted pixels,
 // at least 1.5:1 for a shape).
 
-#include "TestPreferences.h"
 #include "Contrast.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "platform/gui/GlobalShortcuts.h"
 #include "platform/gui/ShortcutRecorder.h"

@@ -1,8 +1,8 @@
 // The debug window: one at a time, placed on the screen with the pointer, the in-app log cut
 // after its first 100 laid-out lines, and its two buttons.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "StdoutCapture.h"
 #include "windows/DebugView.h"

@@ -1,8 +1,8 @@
 // The Hotkeys pane: the custom slots' group actions and what they store, the step size, and
 // the shortcut recorders with the registry's grabs let go while one records.
 
-#include "TestPreferences.h"
 #include "CoreTestEnv.h"
+#include "TestPreferences.h"
 
 #include "core/HotKeys.h"
 #include "platform/gui/GlobalShortcuts.h"
@@ -515,13 +515,24 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("asking");
         QTest::addColumn<QString>("holder"); // empty: free
-        QTest::newRow("held by another") << "Ctrl+Alt+L" << "allLightsOff" << "allLightsOn";
-        QTest::newRow("held by the asker only") << "Ctrl+Alt+L" << "allLightsOn" << "";
-        QTest::newRow("free") << "Ctrl+Alt+K" << "allLightsOff" << "";
-        QTest::newRow("first combination decides") << "F7, F8" << "allLightsOff"
+        QTest::newRow("held by another") << "Ctrl+Alt+L"
+                                         << "allLightsOff"
+                                         << "allLightsOn";
+        QTest::newRow("held by the asker only") << "Ctrl+Alt+L"
+                                                << "allLightsOn"
+                                                << "";
+        QTest::newRow("free") << "Ctrl+Alt+K"
+                              << "allLightsOff"
+                              << "";
+        QTest::newRow("first combination decides") << "F7, F8"
+                                                   << "allLightsOff"
                                                    << "actionCustomGroup3";
-        QTest::newRow("held outside the set") << "F9" << "allLightsOff" << "";
-        QTest::newRow("nothing pressed") << "" << "allLightsOff" << "";
+        QTest::newRow("held outside the set") << "F9"
+                                              << "allLightsOff"
+                                              << "";
+        QTest::newRow("nothing pressed") << ""
+                                         << "allLightsOff"
+                                         << "";
     }
     void holderOf()
     {

@@ -1,8 +1,8 @@
 // The Lights pane: its height, the per-light switches and their preference, and reordering
 // by drag and drop into the stored light order.
 
-#include "TestPreferences.h"
 #include "CoreTestEnv.h"
+#include "TestPreferences.h"
 
 #include "core/MiscHelpers.h"
 #include "windows/LampPreferenceToggle.h"

@@ -3,8 +3,8 @@
 // files under test-artifacts/ beside the test executable, for a person to look at, with the
 // English table loaded as in an English session. Nothing is compared pixel by pixel.
 
-#include "TestPreferences.h"
 #include "CoreTestEnv.h"
+#include "TestPreferences.h"
 
 #include "platform/gui/GlobalShortcuts.h"
 #include "platform/gui/Translation.h"

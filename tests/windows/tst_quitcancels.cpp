@@ -3,8 +3,8 @@
 // in-app log. The searches here are stand-ins that wait for the cancel; nothing leaves the
 // machine.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "core/DebugReport.h"
 #include "windows/ConfigurationPart.h"

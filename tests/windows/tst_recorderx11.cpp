@@ -2,8 +2,8 @@
 // its global key grabs (another client can take the combinations), and afterwards it holds
 // them again, the newly recorded one included. The X server is a private Xvfb started here.
 
-#include "TestPreferences.h"
 #include "CoreTestEnv.h"
+#include "TestPreferences.h"
 
 #include "platform/gui/GlobalShortcuts.h"
 #include "platform/gui/ShortcutRecorder.h"

@@ -3,8 +3,8 @@
 // executable, for a person to look at. Nothing is compared pixel by pixel; the test checks only
 // that every state renders.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "platform/gui/Translation.h"
 #include "windows/ConnectionView.h"

@@ -1,8 +1,8 @@
 // The settings window framework: the pane list and tool bar, one window shown again and
 // again, the window following the size of the pane on show, and SettingsContainer's rows.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "windows/ConnectionView.h"
 #include "windows/Panes.h"

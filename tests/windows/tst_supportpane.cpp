@@ -1,8 +1,8 @@
 // The "Forever Free" pane: its texts and the review button, which opens the write-review page
 // and stops the panel's review requests.
 
-#include "TestPreferences.h"
 #include "CoreTestEnv.h"
+#include "TestPreferences.h"
 
 #include "LanterlyConfig.h"
 #include "core/MiscHelpers.h"

@@ -2,8 +2,8 @@
 // user's language exists), complete, and saying what a reader on this desktop sees: the
 // application lives in the system tray, not in a menu bar at the top of the screen.
 
-#include "TestPreferences.h"
 #include "SettingsTestEnv.h"
+#include "TestPreferences.h"
 
 #include "platform/gui/Translation.h"
 #include "windows/ConfigurationPart.h"

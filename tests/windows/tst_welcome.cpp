@@ -1,8 +1,8 @@
 // The welcome window: its animation's timing and frames, dismissing it (button or a click on
 // the animation), and one window at a time.
 
-#include "TestPreferences.h"
 #include "ShellTestEnv.h"
+#include "TestPreferences.h"
 
 #include "shell/StatusBarMenuWindowController.h"
 #include "windows/ImagePlayer.h"
@@ -185,8 +185,8 @@ private slots:
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         QVERIFY(!window->isVisible());
         QVERIFY(panel->isShown());
-        QCOMPARE(testPreferences().storedBoolean("hasSeenWelcomeScreen"),
-            std::optional<bool>(true));
+        QCOMPARE(
+            testPreferences().storedBoolean("hasSeenWelcomeScreen"), std::optional<bool>(true));
         // The welcome window going away does not take the panel with it.
         env.settle();
         QVERIFY(panel->isShown());
@@ -196,8 +196,8 @@ private slots:
         testPreferences().remove("hasSeenWelcomeScreen");
         window->findChild<WelcomeView *>("welcomeView")->doneHere();
         QVERIFY(panel->isShown());
-        QCOMPARE(testPreferences().storedBoolean("hasSeenWelcomeScreen"),
-            std::optional<bool>(true));
+        QCOMPARE(
+            testPreferences().storedBoolean("hasSeenWelcomeScreen"), std::optional<bool>(true));
         env.settle();
     }
 
@@ -218,8 +218,8 @@ private slots:
         QWidget *window = welcomeWindow();
         window->findChild<WelcomeView *>("welcomeView")->doneHere();
         QVERIFY(!window->isVisible());
-        QCOMPARE(testPreferences().storedBoolean("hasSeenWelcomeScreen"),
-            std::optional<bool>(true));
+        QCOMPARE(
+            testPreferences().storedBoolean("hasSeenWelcomeScreen"), std::optional<bool>(true));
     }
 };
 
