@@ -44,7 +44,7 @@ ListGroups::ListGroups(AppSettings *settings, RequestBuilders &builders, QWidget
     for (auto signal : {&AppSettings::groupsChanged, &AppSettings::lightsChanged,
              &AppSettings::scenesChanged, &AppSettings::showZonesChanged,
              &AppSettings::showScenesChanged, &AppSettings::showColorBarsForRoomsChanged})
-        connect(settings, signal, this, &ListGroups::refresh);
+        connect(settings, signal, this, &ListGroups::refreshIfShown);
     refresh();
 }
 
@@ -60,8 +60,25 @@ void ListGroups::makeBlock(Block &block, const QString &caption, const QString &
     block.layout->addWidget(block.header);
 }
 
+void ListGroups::refreshIfShown()
+{
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
+}
+
+void ListGroups::showEvent(QShowEvent *event)
+{
+    // Sent before the first paint of the list, so no frame shows the rows of a past publish.
+    if (m_stale)
+        refresh();
+    QWidget::showEvent(event);
+}
+
 void ListGroups::refresh()
 {
+    m_stale = false;
     const bool showZones = m_settings->showZones();
     bool anyZone = false;
     bool anyRoom = false;

@@ -25,16 +25,25 @@ ListLights::ListLights(AppSettings *settings, RequestBuilders &builders, QWidget
     m_scroll->setContent(m_content);
     outer->addWidget(m_scroll);
 
-    connect(settings, &AppSettings::lightsChanged, this, &ListLights::refresh);
-    connect(settings, &AppSettings::showColorBarsForLightsChanged, this, &ListLights::refresh);
+    connect(settings, &AppSettings::lightsChanged, this, &ListLights::refreshIfShown);
+    connect(
+        settings, &AppSettings::showColorBarsForLightsChanged, this, &ListLights::refreshIfShown);
     refresh();
 }
 
 void ListLights::showEvent(QShowEvent *event)
 {
-    // The hide preferences are not watched; showing the list reads them afresh.
+    // The hide preferences are not watched, and publishes made while hidden were skipped:
+    // showing the list reads everything afresh, before its first paint.
     refresh();
     QWidget::showEvent(event);
+}
+
+void ListLights::refreshIfShown()
+{
+    // showEvent() catches up.
+    if (isVisible())
+        refresh();
 }
 
 void ListLights::refresh()

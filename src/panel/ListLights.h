@@ -15,7 +15,8 @@ class QVBoxLayout;
 // lights hidden by their "hide_light_<unique_id>" preference. Rows are keyed by lamp_id and
 // updated in place whenever the settings publish, so a drag in progress and the scroll
 // position survive a poll; rows of lights that went away are removed, new ones inserted in
-// their place.
+// their place. While the list is not on screen a publish only marks it stale: rows are rebuilt
+// when it is shown, before it is painted, so a closed panel costs a poll nothing.
 class ListLights final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void refreshIfShown();
+
     AppSettings *m_settings;
     RequestBuilders &m_builders;
     PanelScrollArea *m_scroll;

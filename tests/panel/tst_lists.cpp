@@ -73,6 +73,7 @@ private slots:
     {
         env->settings().setLights(lights(3));
         ListLights list(&env->settings(), env->builders());
+        list.show(); // a hidden list reads the lights when shown
         QCOMPARE(lampIds(list), (QStringList {"1", "2", "3"}));
         testPreferences().setBoolean("hide_light_" + light("1").unique_id, true);
         QCOMPARE(lampIds(list).size(), 3); // not watched
@@ -132,6 +133,51 @@ private slots:
         release(slider, {slider->width() * 0.5, 8});
         QCOMPARE(env->settings().lights()[0].brightness, qint64(127));
         QCOMPARE(bar->value(), 400);
+    }
+
+    // A closed panel costs a poll nothing: hidden lists keep their rows untouched through any
+    // number of publishes, and show the latest records as soon as they are shown, before any
+    // event (a paint) is processed.
+    void hiddenListsCatchUpWhenShown()
+    {
+        env->settings().setShowZones(true);
+        env->settings().setLights(lights(3));
+        env->settings().setGroups({group("1", "room"), group("2", "zone")});
+        ListLights lightList(&env->settings(), env->builders());
+        ListGroups groupList(&env->settings(), env->builders());
+        const QList<LightRow *> lightRows = lightList.rows();
+        const HueLight firstLight = lightRows[0]->light();
+        const QList<GroupRow *> roomRows = groupList.roomRows();
+        const HueGroup firstRoom = roomRows[0]->group();
+
+        for (int i = 0; i < 5; ++i) {
+            QList<HueLight> fresh = lights(3);
+            fresh[0].name = "Poll " + QString::number(i);
+            env->settings().setLights(fresh);
+            QList<HueGroup> groups {group("1", "room"), group("2", "zone")};
+            groups[0].name = "Poll " + QString::number(i);
+            env->settings().setGroups(groups);
+        }
+        env->settings().setLights({light("3"), light("7")});
+        env->settings().setGroups({group("1", "room"), group("5", "room")});
+        env->settings().setShowZones(false);
+        QCOMPARE(lightList.rows(), lightRows);
+        QCOMPARE(lightRows[0]->light(), firstLight);
+        QCOMPARE(groupList.roomRows(), roomRows);
+        QCOMPARE(roomRows[0]->group(), firstRoom);
+
+        lightList.show();
+        groupList.show();
+        QCOMPARE(lampIds(lightList), (QStringList {"3", "7"}));
+        QCOMPARE(lightList.rows()[0], lightRows[2]);
+        QCOMPARE(groupIds(groupList.roomRows()), (QStringList {"1", "5"}));
+        QCOMPARE(groupList.roomRows()[0], roomRows[0]);
+        QCOMPARE(groupList.roomRows()[0]->group(), env->settings().groups()[0]);
+        QVERIFY(groupList.zoneRows().isEmpty());
+
+        // While shown, every publish reaches the rows at once.
+        env->settings().setLights(lights(2));
+        QCOMPARE(lampIds(lightList), (QStringList {"1", "2"}));
     }
 
     void duplicateLampIdsEachGetARow()
@@ -198,6 +244,7 @@ private slots:
         env->settings().setShowZones(true);
         env->settings().setGroups({group("1", "room"), group("2", "zone"), group("3", "room")});
         ListGroups list(&env->settings(), env->builders());
+        list.show(); // a hidden list reads the groups when shown
         const QList<GroupRow *> rooms = list.roomRows();
         const QList<GroupRow *> zones = list.zoneRows();
         env->settings().setGroups({group("1", "room"), group("2", "zone"), group("3", "room")});
