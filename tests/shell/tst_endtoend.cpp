@@ -62,6 +62,8 @@ private slots:
 
             ContentView *panel = env.shell.contentView();
             QVERIFY(panel);
+            // The user opens the panel to use its rows (a closed panel builds none).
+            env.shell.windowController()->showWindow();
             QTRY_VERIFY(panel->findChild<QWidget *>("lightRow_1"));
             QVERIFY(panel->findChild<QWidget *>("lightRow_2"));
 
