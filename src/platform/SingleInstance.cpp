@@ -165,18 +165,6 @@ SingleInstance::Claim SingleInstance::handOverAnswer(const QDBusMessage &reply)
             .arg(reply.errorMessage())};
 }
 
-SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds timeout)
-{
-    QDBusConnection connection = bus();
-    if (const std::optional<Claim> decided = prepare(connection))
-        return *decided;
-    const QDBusMessage reply = connection.call(nameRequest(), QDBus::Block, int(timeout.count()));
-    if (const std::optional<Claim> decided = takeNameAnswer(connection, reply))
-        return *decided;
-    // The other instance may still be starting; it answers once its event loop runs.
-    return handOverAnswer(connection.call(showPanelCall(), QDBus::Block, int(timeout.count())));
-}
-
 void SingleInstance::claim(
     std::function<void(const Claim &)> done, std::chrono::milliseconds timeout)
 {

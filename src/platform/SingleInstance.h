@@ -45,10 +45,8 @@ public:
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
     // Tries to own the name. When another process owns it, asks that one to open its panel.
-    // Blocks, each of its two bus calls for at most timeout: for a thread that may wait.
-    Claim claim(std::chrono::milliseconds timeout = kHandOverTimeout);
-    // The same without waiting: returns at once, and done gets the outcome on a later
-    // event-loop turn of this object's thread (each bus call still bounded by timeout).
+    // Returns at once: done gets the outcome on a later event-loop turn of this object's
+    // thread, each of the two bus calls bounded by timeout.
     void claim(std::function<void(const Claim &)> done,
         std::chrono::milliseconds timeout = kHandOverTimeout);
 

@@ -6,6 +6,7 @@
 // watcher would stall until D-Bus gave up and every case here would fail.
 
 #include "PanelTestEnv.h"
+#include "PrivateBus.h"
 #include "TestPreferences.h"
 #include "panel/ContentView.h"
 #include "panel/Theme.h"
@@ -17,10 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace PanelTest;
@@ -91,9 +89,7 @@ class TestColorScheme : public QObject
 {
     Q_OBJECT
 
-    QString m_daemonPath;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_daemon;
+    PrivateBus m_bus;
     QString m_address;
     std::unique_ptr<FakePortal> m_portal;
     int m_connections = 0;
@@ -131,24 +127,15 @@ private slots:
     void initTestCase()
     {
         CoreTestEnv::enableTestMode();
-        m_daemonPath = QStandardPaths::findExecutable("dbus-daemon");
-        if (m_daemonPath.isEmpty())
+        if (PrivateBus::daemonPath().isEmpty())
             QSKIP("dbus-daemon is not installed (package dbus-daemon)");
     }
 
     void init()
     {
         testPreferences().clear();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_daemon = std::make_unique<QProcess>();
-        m_daemon->start(m_daemonPath,
-            {"--session", "--nofork", "--nosyslog", "--print-address=1",
-                "--address=unix:dir=" + m_dir->path()});
-        QVERIFY(m_daemon->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_daemon->canReadLine(), 30'000);
-        m_address = QString::fromUtf8(m_daemon->readLine()).trimmed();
-        QVERIFY(!m_address.isEmpty());
+        QVERIFY(m_bus.start());
+        m_address = m_bus.address();
     }
 
     void cleanup()
@@ -157,11 +144,7 @@ private slots:
         for (const QString &name : std::as_const(m_connectionNames))
             QDBusConnection::disconnectFromBus(name);
         m_connectionNames.clear();
-        if (m_daemon) {
-            m_daemon->kill();
-            m_daemon->waitForFinished();
-        }
-        m_daemon.reset();
+        m_bus.stop();
         QApplication::setPalette(QPalette());
     }
 
@@ -276,7 +259,7 @@ private slots:
         QDBusConnection connection = bus
             ? privateBus("app")
             : QDBusConnection::connectToBus(
-                "unix:path=" + m_dir->filePath("no-such-bus"), "lanterly-no-bus");
+                "unix:path=" + m_bus.filePath("no-such-bus"), "lanterly-no-bus");
         if (!bus)
             m_connectionNames << QStringLiteral("lanterly-no-bus");
         ColorSchemeWatcher watcher(connection);

@@ -1,23 +1,33 @@
 #include "platform/SingleInstance.h"
 
-#include <QProcess>
+#include "PrivateBus.h"
+
+#include <QSemaphore>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtTest>
 
 // SingleInstance against a private bus daemon, never the user's session bus. The first
-// instance answers on its own thread, as it would in its own process: the second one's call
-// blocks the thread it is made on.
+// instance answers on its own thread, as it would in its own process.
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kService = QStringLiteral("org.lanterly.Test");
+
+// Asks for the name and turns this thread's event loop until the outcome is told.
+SingleInstance::Claim claimAndWait(
+    SingleInstance &instance, std::chrono::milliseconds timeout = SingleInstance::kHandOverTimeout)
+{
+    auto outcome = std::make_shared<std::optional<SingleInstance::Claim>>();
+    instance.claim([outcome](const SingleInstance::Claim &claim) { *outcome = claim; }, timeout);
+    QTest::qWaitFor([&outcome] { return outcome->has_value(); }, 60'000);
+    return outcome->value_or(
+        SingleInstance::Claim {SingleInstance::Role::NoAnswer, QStringLiteral("no outcome")});
+}
 
 } // namespace
 
@@ -40,48 +50,31 @@ private slots:
     void claimWithoutWaiting();
 
 private:
-    QString m_daemonPath;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_daemon;
+    PrivateBus m_bus;
     QString m_address;
 };
 
 void TestSingleInstance::initTestCase()
 {
-    m_daemonPath = QStandardPaths::findExecutable("dbus-daemon");
-    if (m_daemonPath.isEmpty())
+    if (PrivateBus::daemonPath().isEmpty())
         QSKIP("dbus-daemon is not installed (package dbus-daemon)");
 }
 
 void TestSingleInstance::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_daemon = std::make_unique<QProcess>();
-    m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
-    m_daemon->start(m_daemonPath,
-        {"--session", "--nofork", "--nosyslog", "--print-address=1",
-            "--address=unix:dir=" + m_dir->path()});
-    QVERIFY(m_daemon->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_daemon->canReadLine(), 30'000);
-    m_address = QString::fromUtf8(m_daemon->readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
+    QVERIFY(m_bus.start());
+    m_address = m_bus.address();
 }
 
 void TestSingleInstance::cleanup()
 {
-    if (m_daemon) {
-        m_daemon->kill();
-        m_daemon->waitForFinished();
-    }
-    m_daemon.reset();
-    m_dir.reset();
+    m_bus.stop();
 }
 
 void TestSingleInstance::firstLaunchOwnsTheName()
 {
     SingleInstance first(kService, m_address);
-    const SingleInstance::Claim claim = first.claim();
+    const SingleInstance::Claim claim = claimAndWait(first);
     QCOMPARE(claim.role, SingleInstance::Role::Primary);
     QCOMPARE(claim.message, QString());
     QCOMPARE(first.objectPath(), QStringLiteral("/org/lanterly/Test"));
@@ -97,19 +90,19 @@ void TestSingleInstance::secondLaunchHandsOver()
     QThread firstThread;
     firstThread.start();
     auto *first = new SingleInstance(kService, m_address);
-    QCOMPARE(first->claim().role, SingleInstance::Role::Primary);
+    QCOMPARE(claimAndWait(*first).role, SingleInstance::Role::Primary);
     QSignalSpy shown(first, &SingleInstance::showPanelRequested);
     first->moveToThread(&firstThread);
 
     SingleInstance second(kService, m_address);
-    const SingleInstance::Claim claim = second.claim(30s);
+    const SingleInstance::Claim claim = claimAndWait(second, 30s);
     QCOMPARE(claim.role, SingleInstance::Role::HandedOver);
     QCOMPARE(claim.message, QStringLiteral("Lanterly is already running; its panel was opened."));
     QCOMPARE(shown.size(), 1);
 
     // A third launch does the same; the first still owns the name.
     SingleInstance third(kService, m_address);
-    QCOMPARE(third.claim(30s).role, SingleInstance::Role::HandedOver);
+    QCOMPARE(claimAndWait(third, 30s).role, SingleInstance::Role::HandedOver);
     QCOMPARE(shown.size(), 2);
 
     QMetaObject::invokeMethod(first, &QObject::deleteLater);
@@ -124,19 +117,19 @@ void TestSingleInstance::requestBeforeAnyoneListensIsKept()
     QThread firstThread;
     firstThread.start();
     auto *first = new SingleInstance(kService, m_address);
-    QCOMPARE(first->claim().role, SingleInstance::Role::Primary);
+    QCOMPARE(claimAndWait(*first).role, SingleInstance::Role::Primary);
     first->moveToThread(&firstThread);
 
     for (int launch = 0; launch < 2; ++launch) {
         SingleInstance second(kService, m_address);
-        QCOMPARE(second.claim(30s).role, SingleInstance::Role::HandedOver);
+        QCOMPARE(claimAndWait(second, 30s).role, SingleInstance::Role::HandedOver);
     }
     QSignalSpy shown(first, &SingleInstance::showPanelRequested);
     QTRY_COMPARE(shown.size(), 1);
 
     // Once someone listens, each request is delivered as it comes.
     SingleInstance third(kService, m_address);
-    QCOMPARE(third.claim(30s).role, SingleInstance::Role::HandedOver);
+    QCOMPARE(claimAndWait(third, 30s).role, SingleInstance::Role::HandedOver);
     QCOMPARE(shown.size(), 2);
 
     QMetaObject::invokeMethod(first, &QObject::deleteLater);
@@ -156,39 +149,50 @@ void TestSingleInstance::ownerThatDoesNotAnswer_data()
 void TestSingleInstance::ownerThatDoesNotAnswer()
 {
     QFETCH(bool, hangs);
-    std::unique_ptr<SingleInstance> stuck;
+    QThread stuckThread;
+    QSemaphore release;
+    SingleInstance *stuck = nullptr;
     if (hangs) {
-        // Lives on this thread, which is blocked in the second launch's call.
-        stuck = std::make_unique<SingleInstance>(kService, m_address);
-        QCOMPARE(stuck->claim().role, SingleInstance::Role::Primary);
+        // Owns the name, then its thread is held busy until the second launch has given up.
+        stuckThread.start();
+        stuck = new SingleInstance(kService, m_address);
+        QCOMPARE(claimAndWait(*stuck).role, SingleInstance::Role::Primary);
+        stuck->moveToThread(&stuckThread);
+        QMetaObject::invokeMethod(stuck, [&release] { release.acquire(); });
     } else {
         QDBusConnection other = QDBusConnection::connectToBus(m_address, "other-owner");
         QVERIFY(other.registerService(kService));
     }
 
     SingleInstance second(kService, m_address);
-    const SingleInstance::Claim claim = second.claim(hangs ? 300ms : 30s);
+    const SingleInstance::Claim claim = claimAndWait(second, hangs ? 300ms : 30s);
     QCOMPARE(claim.role, SingleInstance::Role::NoAnswer);
     QVERIFY2(claim.message.startsWith("Lanterly is already running but did not answer ("),
         qPrintable(claim.message));
     QDBusConnection::disconnectFromBus("other-owner");
+    if (stuck) {
+        release.release();
+        QMetaObject::invokeMethod(stuck, &QObject::deleteLater);
+        stuckThread.quit();
+        QVERIFY(stuckThread.wait(30'000));
+    }
 }
 
 void TestSingleInstance::nameIsFreeAgainWhenTheFirstEnds()
 {
     {
         SingleInstance first(kService, m_address);
-        QCOMPARE(first.claim().role, SingleInstance::Role::Primary);
+        QCOMPARE(claimAndWait(first).role, SingleInstance::Role::Primary);
     }
     SingleInstance next(kService, m_address);
-    QCOMPARE(next.claim().role, SingleInstance::Role::Primary);
+    QCOMPARE(claimAndWait(next).role, SingleInstance::Role::Primary);
 }
 
 // Without a bus there is nobody to ask: the launch runs and says nothing.
 void TestSingleInstance::noBusRunsAlone()
 {
-    SingleInstance alone(kService, "unix:path=" + m_dir->filePath("no-such-bus"));
-    const SingleInstance::Claim claim = alone.claim();
+    SingleInstance alone(kService, "unix:path=" + m_bus.filePath("no-such-bus"));
+    const SingleInstance::Claim claim = claimAndWait(alone);
     QCOMPARE(claim.role, SingleInstance::Role::Primary);
     QCOMPARE(claim.message, QString());
 }
@@ -224,7 +228,7 @@ void TestSingleInstance::claimWithoutWaiting()
     QVERIFY(firstThread.wait(30'000));
 
     outcome.reset();
-    SingleInstance alone(kService, "unix:path=" + m_dir->filePath("no-such-bus"));
+    SingleInstance alone(kService, "unix:path=" + m_bus.filePath("no-such-bus"));
     alone.claim(take);
     QVERIFY(!outcome);
     QTRY_VERIFY(outcome);

@@ -1,9 +1,10 @@
 #include "platform/SystemPower.h"
 
+#include "PrivateBus.h"
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtTest>
@@ -39,33 +40,21 @@ private:
     QDBusConnection logind();
     bool sendFromLogind(const QString &path, const QVariantList &arguments);
 
-    QString m_daemonPath;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_daemon;
+    PrivateBus m_bus;
     QString m_address;
     QString m_logindName;
 };
 
 void TestSystemPower::initTestCase()
 {
-    m_daemonPath = QStandardPaths::findExecutable("dbus-daemon");
-    if (m_daemonPath.isEmpty())
+    if (PrivateBus::daemonPath().isEmpty())
         QSKIP("dbus-daemon is not installed (package dbus-daemon)");
 }
 
 void TestSystemPower::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_daemon = std::make_unique<QProcess>();
-    m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
-    m_daemon->start(m_daemonPath,
-        {"--session", "--nofork", "--nosyslog", "--print-address=1",
-            "--address=unix:dir=" + m_dir->path()});
-    QVERIFY(m_daemon->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_daemon->canReadLine(), 30'000);
-    m_address = QString::fromUtf8(m_daemon->readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
+    QVERIFY(m_bus.start());
+    m_address = m_bus.address();
     m_logindName = QStringLiteral("fake-logind-%1").arg(QTest::currentTestFunction());
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, m_logindName);
     QVERIFY(bus.isConnected());
@@ -75,11 +64,7 @@ void TestSystemPower::init()
 void TestSystemPower::cleanup()
 {
     QDBusConnection::disconnectFromBus(m_logindName);
-    if (m_daemon) {
-        m_daemon->kill();
-        m_daemon->waitForFinished();
-    }
-    m_daemon.reset();
+    m_bus.stop();
 }
 
 QDBusConnection TestSystemPower::logind()
@@ -162,7 +147,7 @@ void TestSystemPower::ignoresOtherSenders()
 
 void TestSystemPower::noBusStaysSilent()
 {
-    const QString missing = "unix:path=" + m_dir->filePath("no-such-bus");
+    const QString missing = "unix:path=" + m_bus.filePath("no-such-bus");
     SystemPower power(missing);
     QVERIFY(!power.isListening());
     QSignalSpy sleeping(&power, &SystemPower::aboutToSleep);
@@ -181,8 +166,7 @@ void TestSystemPower::survivesTheBusGoingAway()
     auto power = std::make_unique<SystemPower>(m_address);
     QVERIFY(power->isListening());
     QSignalSpy sleeping(power.get(), &SystemPower::aboutToSleep);
-    m_daemon->kill();
-    QVERIFY(m_daemon->waitForFinished());
+    QVERIFY(m_bus.stop());
     QCoreApplication::processEvents();
     QCOMPARE(sleeping.count(), 0);
     power.reset();

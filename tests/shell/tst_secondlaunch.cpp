@@ -1,4 +1,5 @@
 #include "LanterlyConfig.h"
+#include "PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,25 +34,19 @@ private:
     static void stop(QProcess &process);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
     QProcess m_first;
 };
 
 void TestSecondLaunch::initTestCase()
 {
-    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-    if (daemon.isEmpty())
+    if (PrivateBus::daemonPath().isEmpty())
         QSKIP("dbus-daemon is not installed (package dbus-daemon)");
+    QVERIFY(m_bus.start());
+    m_address = m_bus.address();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_daemon.start(daemon,
-        {"--session", "--nofork", "--nosyslog", "--print-address=1",
-            "--address=unix:dir=" + m_dir->path()});
-    QVERIFY(m_daemon.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 30'000);
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
 
     for (const char *sub : {"home", "config/Lanterly", "data", "cache", "state", "run"})
         QVERIFY(QDir().mkpath(m_dir->filePath(sub)));
@@ -65,8 +59,7 @@ void TestSecondLaunch::initTestCase()
 
 void TestSecondLaunch::cleanupTestCase()
 {
-    m_daemon.kill();
-    m_daemon.waitForFinished();
+    m_bus.stop();
 }
 
 void TestSecondLaunch::cleanup()

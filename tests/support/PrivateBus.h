@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A session bus of the test's own: a dbus-daemon listening in a temporary directory, ended
+// with the object, so a test never touches the bus of the session it runs in.
+class PrivateBus
+{
+public:
+    static QString daemonPath()
+    {
+        return QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    }
+
+    PrivateBus() = default;
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+    ~PrivateBus() { stop(); }
+
+    // Starts the daemon and waits for the address it prints once it listens.
+    bool start()
+    {
+        stop();
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir->isValid())
+            return false;
+        m_daemon = std::make_unique<QProcess>();
+        m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
+        m_daemon->start(daemonPath(),
+            {"--session", "--nofork", "--nosyslog", "--print-address=1",
+                "--address=unix:dir=" + m_dir->path()});
+        if (!m_daemon->waitForStarted())
+            return false;
+        if (!QTest::qWaitFor([this] { return m_daemon->canReadLine(); }, 30'000))
+            return false;
+        m_address = QString::fromUtf8(m_daemon->readLine()).trimmed();
+        return !m_address.isEmpty();
+    }
+
+    // Ends the daemon (the bus goes away under its clients); true once it has exited.
+    bool stop()
+    {
+        bool ended = true;
+        if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
+            m_daemon->kill();
+            ended = m_daemon->waitForFinished();
+        }
+        m_daemon.reset();
+        return ended;
+    }
+
+    QString address() const { return m_address; }
+    // A path in the bus's own directory, e.g. for an address where no bus listens.
+    QString filePath(const QString &name) const
+    {
+        return m_dir ? m_dir->filePath(name) : QString();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_daemon;
+    QString m_address;
+};
