@@ -1,3 +1,4 @@
+#include "StandInScripts.h"
 #include "core/MiscHelpers.h"
 
 #include <QCoreApplication>
@@ -44,57 +45,29 @@ private slots:
 
     void largeOutputDoesNotDeadlock()
     {
-        // A stand-in interpreter first on PATH, so "/usr/bin/env ruby" finds it.
-        QTemporaryDir dir;
-        QFile ruby(dir.filePath("ruby"));
-        QVERIFY(ruby.open(QIODevice::WriteOnly));
-        ruby.write("#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' 'x'\necho \" $2\"\n");
-        ruby.close();
-        ruby.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile script(dir.filePath("send_debug.rb"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.close();
-        setScriptsDirectoryForTesting(dir.path());
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        const StandInScripts scripts(
+            "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' 'x'\necho \" $2\"\n");
+        QVERIFY(scripts.isValid());
         const QString out = runOffTheGuiThread("send_debug", {"extra"});
-        qputenv("PATH", oldPath);
         QCOMPARE(out.size(), 1000000 + 7);
         QVERIFY(out.endsWith(" extra\n"));
     }
 
     void missingInterpreterReturnsEmpty()
     {
-        QTemporaryDir dir;
-        QFile script(dir.filePath("send_debug.rb"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.close();
-        setScriptsDirectoryForTesting(dir.path());
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", dir.path().toUtf8()); // no ruby anywhere on it
+        const StandInScripts scripts({}, StandInScripts::Path::only); // no ruby anywhere on it
+        QVERIFY(scripts.isValid());
         const QString out = runOffTheGuiThread("send_debug");
-        qputenv("PATH", oldPath);
         QCOMPARE(out, QString());
     }
 
     void runScriptRefusesTheGuiThread()
     {
         // A stand-in interpreter that leaves a mark: on the GUI thread it must never start.
-        QTemporaryDir dir;
-        QFile ruby(dir.filePath("ruby"));
-        QVERIFY(ruby.open(QIODevice::WriteOnly));
-        ruby.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\necho out\n");
-        ruby.close();
-        ruby.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile script(dir.filePath("send_debug.rb"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.close();
-        setScriptsDirectoryForTesting(dir.path());
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        const StandInScripts scripts("#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\necho out\n");
+        QVERIFY(scripts.isValid());
         const QString onGui = run_script("send_debug");
         const QString offGui = runOffTheGuiThread("send_debug");
-        qputenv("PATH", oldPath);
         QCOMPARE(onGui, QString());
         QCOMPARE(offGui, QStringLiteral("out\n")); // the stand-in works where waiting is allowed
     }

@@ -4,6 +4,7 @@
 // machine.
 
 #include "SettingsTestEnv.h"
+#include "StandInScripts.h"
 #include "TestPreferences.h"
 
 #include "core/DebugReport.h"
@@ -110,24 +111,14 @@ private slots:
     void debugScriptEndsAtQuit()
     {
         // A stand-in interpreter first on PATH that never ends on its own.
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QFile ruby(dir.filePath("ruby"));
-        QVERIFY(ruby.open(QIODevice::WriteOnly));
-        ruby.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\nexec sleep 120\n");
-        ruby.close();
-        ruby.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile script(dir.filePath("send_debug.rb"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.close();
-        setScriptsDirectoryForTesting(dir.path());
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        const StandInScripts scripts(
+            "#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\nexec sleep 120\n");
+        QVERIFY(scripts.isValid());
 
         CoreTestEnv::prefs().clear();
         SettingsTestEnv env;
         sendDebugData(env.settings());
-        QTRY_VERIFY(QFile::exists(dir.filePath("started")));
+        QTRY_VERIFY(QFile::exists(scripts.filePath("started")));
 
         QElapsedTimer sinceQuit;
         sinceQuit.start();
@@ -136,8 +127,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             env.settings().log().filter("debug report could not be written").size() == 1, 1500);
         QVERIFY(sinceQuit.elapsed() < 1500);
-        qputenv("PATH", oldPath);
-        setScriptsDirectoryForTesting(QString());
     }
 };
 
