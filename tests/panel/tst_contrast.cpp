@@ -4,6 +4,7 @@
 
 #include "Contrast.h"
 #include "PanelTestEnv.h"
+#include "TestPalettes.h"
 #include "TestPreferences.h"
 #include "panel/ContentView.h"
 #include "panel/GroupRow.h"
@@ -26,14 +27,6 @@ QColor backdrop(bool dark)
 {
     return dark ? QColor(70, 80, 95) : QColor(170, 185, 200);
 }
-
-// Checks and reports a measured contrast.
-#define VERIFY_CONTRAST(control, background, bound)                                                \
-    do {                                                                                           \
-        const QString measured = Contrast::describe(control, background);                          \
-        qInfo("%s: %s", #control, qPrintable(measured));                                           \
-        QVERIFY2(Contrast::ratio(control, background) >= (bound), qPrintable(measured));           \
-    } while (false)
 
 } // namespace
 
@@ -67,16 +60,9 @@ private slots:
         QApplication::setPalette(QPalette());
     }
 
-    void appearance_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("dark") << true;
-        QTest::newRow("light") << false;
-    }
-
     // The ON/OFF button's fill on the panel, its label on the fill; the slider's track on the
     // panel and its fill (at the middle of the range) on the track.
-    void lightRowControls_data() { appearance_data(); }
+    void lightRowControls_data() { TestPalettes::addAppearanceRows(); }
     void lightRowControls()
     {
         QFETCH(bool, dark);
@@ -126,7 +112,7 @@ private slots:
 
     // A scene tile on the popover at rest, the tile under the pointer against the tile at
     // rest, and the tile's text on the tile.
-    void sceneTiles_data() { appearance_data(); }
+    void sceneTiles_data() { TestPalettes::addAppearanceRows(); }
     void sceneTiles()
     {
         QFETCH(bool, dark);

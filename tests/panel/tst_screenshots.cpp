@@ -3,6 +3,7 @@
 // pixel; the test checks only that every state renders.
 
 #include "PanelTestEnv.h"
+#include "TestPalettes.h"
 #include "TestPreferences.h"
 #include "panel/ContentView.h"
 #include "panel/GroupRow.h"
@@ -97,14 +98,7 @@ private slots:
         env.reset();
     }
 
-    void appearance_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("dark") << true;
-        QTest::newRow("light") << false;
-    }
-
-    void lights_data() { appearance_data(); }
+    void lights_data() { TestPalettes::addAppearanceRows(); }
     void lights()
     {
         QFETCH(bool, dark);
@@ -115,7 +109,7 @@ private slots:
         save("review", dark);
     }
 
-    void roomsAndScenes_data() { appearance_data(); }
+    void roomsAndScenes_data() { TestPalettes::addAppearanceRows(); }
     void roomsAndScenes()
     {
         QFETCH(bool, dark);
@@ -141,7 +135,7 @@ private slots:
         row->scenesPopover()->close();
     }
 
-    void emptyState_data() { appearance_data(); }
+    void emptyState_data() { TestPalettes::addAppearanceRows(); }
     void emptyState()
     {
         QFETCH(bool, dark);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
 #include <cmath>
 
@@ -93,3 +94,11 @@ inline QString describe(const QColor &a, const QColor &b)
 }
 
 } // namespace Contrast
+
+// In a test function: checks a measured contrast against bound and reports it either way.
+#define VERIFY_CONTRAST(control, background, bound)                                                \
+    do {                                                                                           \
+        const QString measured = Contrast::describe(control, background);                          \
+        qInfo("%s: %s", #control, qPrintable(measured));                                           \
+        QVERIFY2(Contrast::ratio(control, background) >= (bound), qPrintable(measured));           \
+    } while (false)

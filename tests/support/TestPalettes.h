@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QTest>
 
 namespace TestPalettes {
 
@@ -26,6 +27,14 @@ inline QPalette light()
     p.setColor(QPalette::ButtonText, QColor(20, 20, 20));
     p.setColor(QPalette::Base, QColor(255, 255, 255));
     return p;
+}
+
+// The rows of a test run once in each appearance: a column "dark", true for the dark one.
+inline void addAppearanceRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
 }
 
 } // namespace TestPalettes

@@ -6,6 +6,7 @@
 
 #include "Contrast.h"
 #include "SettingsTestEnv.h"
+#include "TestPalettes.h"
 #include "TestPreferences.h"
 
 #include "platform/gui/GlobalShortcuts.h"
@@ -28,14 +29,6 @@ using namespace SettingsTest;
 namespace {
 
 constexpr double kShape = 1.5;
-
-// Checks and reports a measured contrast.
-#define VERIFY_CONTRAST(control, background, bound)                                                \
-    do {                                                                                           \
-        const QString measured = Contrast::describe(control, background);                          \
-        qInfo("%s: %s", #control, qPrintable(measured));                                           \
-        QVERIFY2(Contrast::ratio(control, background) >= (bound), qPrintable(measured));           \
-    } while (false)
 
 QImage render(QWidget *w)
 {
@@ -86,13 +79,6 @@ private slots:
     void initTestCase() { CoreTestEnv::enableTestMode(); }
     void init() { testPreferences().clear(); }
     void cleanup() { QApplication::setPalette(QPalette()); }
-
-    void appearance_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("dark") << true;
-        QTest::newRow("light") << false;
-    }
 
     // The clear button appears beside a bound combination; its glyph must show on the field,
     // whether it is the style's own or a desktop icon theme's near-black one.
@@ -157,7 +143,7 @@ private slots:
     // Each lamp of the picker on its segment, the selected one and the others, drawn like every
     // other glyph of the window: light on the dark appearance's segments, dark on the light
     // one's.
-    void trayIconPicker_data() { appearance_data(); }
+    void trayIconPicker_data() { TestPalettes::addAppearanceRows(); }
     void trayIconPicker()
     {
         QFETCH(bool, dark);
@@ -203,7 +189,7 @@ private slots:
     }
 
     // The circle of an unselected radio button on the window.
-    void radioCircles_data() { appearance_data(); }
+    void radioCircles_data() { TestPalettes::addAppearanceRows(); }
     void radioCircles()
     {
         QFETCH(bool, dark);

@@ -4,6 +4,7 @@
 // English table loaded as in an English session. Nothing is compared pixel by pixel.
 
 #include "CoreTestEnv.h"
+#include "TestPalettes.h"
 #include "TestPreferences.h"
 
 #include "platform/gui/GlobalShortcuts.h"
@@ -92,14 +93,7 @@ private slots:
     }
     void init() { testPreferences().clear(); }
 
-    void appearances_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-
-    void panes_data() { appearances_data(); }
+    void panes_data() { TestPalettes::addAppearanceRows(); }
     void panes()
     {
         QFETCH(bool, dark);
@@ -141,7 +135,7 @@ private slots:
         save(window, "settings-support", dark);
     }
 
-    void welcome_data() { appearances_data(); }
+    void welcome_data() { TestPalettes::addAppearanceRows(); }
     void welcome()
     {
         QFETCH(bool, dark);

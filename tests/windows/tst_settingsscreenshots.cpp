@@ -4,6 +4,7 @@
 // that every state renders.
 
 #include "SettingsTestEnv.h"
+#include "TestPalettes.h"
 #include "TestPreferences.h"
 
 #include "platform/gui/Translation.h"
@@ -53,12 +54,7 @@ private slots:
     }
     void init() { testPreferences().clear(); }
 
-    void windows_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void windows_data() { TestPalettes::addAppearanceRows(); }
     void windows()
     {
         QFETCH(bool, dark);
