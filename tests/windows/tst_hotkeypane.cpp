@@ -506,8 +506,6 @@ private slots:
         QCOMPARE(chain.recorder->keySequence(), QKeySequence("Ctrl+Alt+N"));
     }
 
-    // A combination that another name of the pane holds is refused beside the recorder: both
-    // names keep what they had. A free one, or the name's own, is bound.
     // Which other name of a set already holds a combination: the registry's answer, which the
     // pane's recorders ask before they bind.
     void holderOf_data()
@@ -547,6 +545,8 @@ private slots:
         QCOMPARE(shortcuts.holderOf(QKeySequence(keys), names, asking).value_or(QString()), holder);
     }
 
+    // A combination that another name of the pane holds is refused beside the recorder: both
+    // names keep what they had. A free one, or the name's own, is bound.
     void conflictRefused_data()
     {
         QTest::addColumn<QString>("holder");
