@@ -13,7 +13,6 @@
 #include "shell/StatusBarMenuWindowController.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLocale>
 #include <QThreadPool>
 #include <QTranslator>
@@ -40,17 +39,31 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(LANTERLY_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("lanterly.org"));
     QApplication::setDesktopFileName(QStringLiteral(LANTERLY_APP_ID));
-    // Window managers show the installed theme icon; a build tree falls back to the built-in copy.
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral(LANTERLY_APP_ID), QIcon(QStringLiteral(":/icons/" LANTERLY_APP_ID ".svg"))));
     // A tray application: closing the settings window must not end it; only the menu's Quit
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One Lanterly per session: a second launch opens the running one's panel and ends. The
-    // bus answers while the services below are built; the UI follows the answer, so a second
-    // launch never shows an icon of its own.
+    // question goes out first and the bus answers while the services below are built; the UI
+    // follows the answer, so a second launch never shows an icon of its own.
     SingleInstance instance(QStringLiteral(LANTERLY_APP_ID));
+    AppShell *ui = nullptr; // built below; the answer comes on an event-loop turn, after it
+    instance.claim([&instance, &ui](const SingleInstance::Claim &claim) {
+        if (!claim.message.isEmpty())
+            std::printf("%s\n", qPrintable(claim.message));
+        if (claim.role != SingleInstance::Role::Primary) {
+            std::fflush(stdout);
+            QCoreApplication::exit(claim.role == SingleInstance::Role::HandedOver ? 0 : 1);
+            return;
+        }
+        AppShell &shell = *ui;
+        shell.applicationDidFinishLaunching();
+        // A later launch's request, also one that came while start-up ran, opens the panel.
+        QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, [&shell] {
+            if (shell.windowController() && !shell.windowController()->isShown())
+                shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
+        });
+    });
 
     QTranslator translator;
     if (loadTranslation(translator, QLocale()))
@@ -67,21 +80,7 @@ int main(int argc, char *argv[])
     HueBridge bridge(HueBridge::bundledCertificates());
     AppDelegate core(preferences, credentials, bridge, Clock::system());
     AppShell shell(core);
-    instance.claim([&instance, &shell](const SingleInstance::Claim &claim) {
-        if (!claim.message.isEmpty())
-            std::printf("%s\n", qPrintable(claim.message));
-        if (claim.role != SingleInstance::Role::Primary) {
-            std::fflush(stdout);
-            QCoreApplication::exit(claim.role == SingleInstance::Role::HandedOver ? 0 : 1);
-            return;
-        }
-        shell.applicationDidFinishLaunching();
-        // A later launch's request, also one that came while start-up ran, opens the panel.
-        QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, [&shell] {
-            if (shell.windowController() && !shell.windowController()->isShown())
-                shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
-        });
-    });
+    ui = &shell;
 
     const int status = QApplication::exec();
     // Background work was cancelled as the event loop ended and leaves at once. Whatever still

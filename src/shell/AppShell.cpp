@@ -78,26 +78,33 @@ AppShell::~AppShell()
 
 void AppShell::applicationDidFinishLaunching()
 {
-    // 1. System sleep and wake, quit, and panel resize requests.
-    fileNotifications();
-
-    // 2. The one state object.
+    // 1. The one state object.
     m_core.createSettings();
     AppSettings *settings = m_core.settings;
 
-    // 3. The tray icon with its stored image, before everything else that the user cannot see
-    //    yet (starting the key read alone costs more than the icon).
+    // 2. The tray icon with its stored image, before everything else that the user cannot see
+    //    yet: the icon docks while the rest is built.
     createStatusItem();
 
-    // 4. Stored preferences (the key is read in the background).
+    // 3. The application's icon for the windows to come: the installed theme icon, or in a
+    //    build tree the built-in copy. Searching the icon themes alone costs several times
+    //    what the tray icon does, so it waits until the tray icon is out.
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral(LANTERLY_APP_ID), QIcon(QStringLiteral(":/icons/" LANTERLY_APP_ID ".svg"))));
+
+    // 4. System sleep and wake (a connection to the system bus), quit, and panel resize
+    //    requests. Nothing of these can arrive before the event loop runs.
+    fileNotifications();
+
+    // 5. Stored preferences (the key is read in the background).
     m_core.loadPreferences();
 
-    // 5. Global hotkeys.
+    // 6. Global hotkeys.
     m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
     m_shortcuts->setMessageHandler([settings](const QString &line) { settings->logger(line); });
     m_core.registerKeyboardHotkeys(*m_shortcuts);
 
-    // 6. The panel's content and its window. The settings window is built when first shown.
+    // 7. The panel's content and its window. The settings window is built when first shown.
     m_contentView = new ContentView(settings, m_core.builders(), m_core.connection());
     m_windowController = new StatusBarMenuWindowController(
         m_statusBarItem, m_contentView, m_core.preferences(), this);
@@ -106,17 +113,17 @@ void AppShell::applicationDidFinishLaunching()
     connect(m_contentView, &ContentView::showSettingsRequested, this,
         [this] { preferencesWindowController()->showWindow(); });
 
-    // 7. The context menu.
+    // 8. The context menu.
     buildContextMenu();
 
-    // 8. Connect to the stored bridge, or find one first (in the background).
+    // 9. Connect to the stored bridge, or find one first (in the background).
     m_core.launchConnect();
 
-    // 9. The welcome window, until the user has seen it.
+    // 10. The welcome window, until the user has seen it.
     if (m_core.preferences().storedBoolean(QStringLiteral("hasSeenWelcomeScreen")) != true)
         showWelcomeWindow();
 
-    // 10. Launch at login: bring an entry of an earlier version up to date.
+    // 11. Launch at login: bring an entry of an earlier version up to date.
     Autostart().migrateIfNeeded();
 }
 

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QUrl>
+#include <QWidget>
+#include <functional>
 
 namespace {
 
@@ -66,6 +68,27 @@ public:
     QList<QUrl> opened;
 public slots:
     void open(const QUrl &url) { opened << url; }
+};
+
+// A window that is never shown, told like every window when the application's icon changes.
+class WindowIconProbe : public QWidget
+{
+public:
+    explicit WindowIconProbe(std::function<void()> changed)
+        : m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationWindowIconChange)
+            m_changed();
+        return QWidget::event(event);
+    }
+
+private:
+    std::function<void()> m_changed;
 };
 
 namespace {
@@ -129,6 +152,38 @@ private slots:
         QVERIFY(!shell.globalShortcuts()->isAvailable());
         const QStringList hotkeyLines = env.settings().log().filter("hotkeys");
         QCOMPARE(hotkeyLines.size(), 1);
+    }
+
+    // The icon is the first thing the user sees of a launch: the look-ups and bus connections
+    // the user cannot see wait until it is shown (they still happen during start-up).
+    void iconComesBeforeWhatIsNotSeen()
+    {
+        QApplication::setWindowIcon(QIcon());
+        ShellTestEnv env;
+        bool iconShownAtWindowIcon = false;
+        int windowIconChanges = 0;
+        WindowIconProbe probe([&] {
+            ++windowIconChanges;
+            iconShownAtWindowIcon
+                = env.shell.statusBarItem() && env.shell.statusBarItem()->isVisible();
+        });
+        env.start();
+
+        // The application's icon, for the windows to come, is set once the tray icon shows.
+        QCOMPARE(windowIconChanges, 1);
+        QVERIFY(iconShownAtWindowIcon);
+        QVERIFY(!QApplication::windowIcon().isNull());
+
+        // The shell's parts are made in start-up order: the icon before the system bus
+        // (sleep and wake) and the hotkeys.
+        QStringList made;
+        for (QObject *child : env.shell.children())
+            made << QString::fromLatin1(child->metaObject()->className());
+        const qsizetype icon = made.indexOf("QSystemTrayIcon");
+        QVERIFY2(icon >= 0, qPrintable(made.join(' ')));
+        QVERIFY2(icon < made.indexOf("SystemPower"), qPrintable(made.join(' ')));
+        QVERIFY2(icon < made.indexOf("GlobalShortcuts"), qPrintable(made.join(' ')));
+        QVERIFY(env.shell.systemPower());
     }
 
     void storedAddressConnectsWithoutDiscovery()
