@@ -2,11 +2,14 @@
 # Start to a docked tray icon, and resident memory a while later: Lanterly against a bare Qt
 # tray application (bench/bare_tray.cpp), side by side.
 #
-#   bench/startup.sh BUILD_DIR [RUNS] [SECONDS]
+#   bench/startup.sh BUILD_DIR [RUNS] [SECONDS] [OTHER_BUILD_DIR]
 #
-# BUILD_DIR holds src/lanterly and bench/bare_tray (configure with -DLANTERLY_BUILD_BENCH=ON).
-# Runs happen in turn, Lanterly then the bare app, RUNS times each (default 7); every figure is
-# the median. Everything happens on a private X server (Xvfb) with openbox and a tray host
+# BUILD_DIR holds src/lanterly, bench/bare_tray and bench/dock_wait (configure with
+# -DLANTERLY_BUILD_BENCH=ON). OTHER_BUILD_DIR, when given, holds another src/lanterly (say, a
+# build of the main branch) measured in the same runs, so that two versions are compared side
+# by side rather than against a figure taken at another time. Runs happen in turn, Lanterly
+# (then the other Lanterly) then the bare app, RUNS times each (default 7); every figure is the
+# median. Everything happens on a private X server (Xvfb) with openbox and a tray host
 # (trayer), on a private session bus, with a configuration directory of its own whose stored
 # bridge address is a closed loopback port: no run ever searches the network, and the user's
 # keyring, settings and session are never touched. Needs Xvfb, openbox, trayer, xwininfo and
@@ -28,12 +31,15 @@ if [[ -z "${LANTERLY_STARTUP_WORK:-}" ]]; then
     exit $status
 fi
 
-build=$(cd "${1:?usage: startup.sh BUILD_DIR [RUNS] [SECONDS]}" && pwd)
+build=$(cd "${1:?usage: startup.sh BUILD_DIR [RUNS] [SECONDS] [OTHER_BUILD_DIR]}" && pwd)
 runs=${2:-7}
 settle=${3:-60}
 app="$build/src/lanterly"
 bare="$build/bench/bare_tray"
-for f in "$app" "$bare"; do
+dock_wait="$build/bench/dock_wait"
+other=""
+[[ -n ${4:-} ]] && other="$(cd "$4" && pwd)/src/lanterly"
+for f in "$app" "$bare" "$dock_wait" ${other:+"$other"}; do
     [[ -x $f ]] || { echo "missing $f" >&2; exit 2; }
 done
 
@@ -68,8 +74,6 @@ sleep 0.5
 # A closed loopback port: the stored address leads nowhere, so no discovery ever runs.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 
-now_ns() { date +%s%N; }
-
 # Milliseconds from launch to a window of class $2 inside the tray host; resident kB after
 # $settle seconds. Prints "ms kB".
 measure() {
@@ -77,36 +81,31 @@ measure() {
     # Each run starts as on a day after the first: the welcome window was seen.
     printf '{"bridgeIP":"127.0.0.1:%s","hasSeenWelcomeScreen":true}\n' "$port" \
         >"$XDG_CONFIG_HOME/Lanterly/preferences.json"
-    local start end pid
-    start=$(now_ns)
-    "$cmd" >>"$work/run.log" 2>&1 &
-    pid=$!
-    end=""
-    local give_up=$((start + 30000000000))
-    while (($(now_ns) < give_up)); do
-        if xwininfo -id "$tray" -tree 2>/dev/null | grep -q "(\"$class\""; then
-            end=$(now_ns)
-            break
-        fi
-    done
-    [[ -n $end ]] || { echo "no docked icon for $cmd" >&2; kill "$pid"; return 1; }
+    # dock_wait starts the command, times it to the docked icon, then stays its parent.
+    : >"$work/dock"
+    "$dock_wait" "$tray" "$class" "$cmd" >>"$work/dock" 2>>"$work/run.log" &
+    local waiter=$! ms="" pid=""
+    while [[ ! -s $work/dock ]] && kill -0 "$waiter" 2>/dev/null; do sleep 0.02; done
+    read -r ms pid <"$work/dock" || true
+    [[ -n $ms ]] || { echo "no docked icon for $cmd" >&2; wait "$waiter" || true; return 1; }
     sleep "$settle"
     local rss
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
     kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    wait "$waiter" 2>/dev/null || true
     # The icon must have left the tray before the next run looks for one.
     for _ in $(seq 200); do
         xwininfo -id "$tray" -tree 2>/dev/null | grep -q "(\"$class\"" || break
         sleep 0.01
     done
-    echo "$(((end - start) / 1000000)) $rss"
+    echo "$ms $rss"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$work/app" ; : >"$work/bare"
+: >"$work/app" ; : >"$work/bare" ; : >"$work/other"
 measure "$app" lanterly >/dev/null   # warm-up: file caches, font cache
+[[ -z $other ]] || measure "$other" lanterly >/dev/null
 # The stored address must have been taken: a search for bridges is never what is measured.
 if grep -q "detectBridge" "$work/run.log" || ! grep -q "127.0.0.1:$port" "$work/run.log"; then
     echo "Lanterly did not take the stored loopback address; stopping" >&2
@@ -115,6 +114,7 @@ fi
 measure "$bare" bare_tray >/dev/null
 for i in $(seq "$runs"); do
     measure "$app" lanterly >>"$work/app"
+    [[ -z $other ]] || measure "$other" lanterly >>"$work/other"
     measure "$bare" bare_tray >>"$work/bare"
 done
 
@@ -127,3 +127,11 @@ echo "start to docked icon (median of $runs): Lanterly $app_ms ms, bare tray $ba
 echo "resident memory after ${settle} s (median): Lanterly $((app_kb / 1024)) MB, bare tray" \
      "$((bare_kb / 1024)) MB, ratio $(awk -v a="$app_kb" -v b="$bare_kb" 'BEGIN { printf "%.2f", a / b }')"
 echo "each run (ms kB): Lanterly: $(tr '\n' ' ' <"$work/app")| bare: $(tr '\n' ' ' <"$work/bare")"
+if [[ -n $other ]]; then
+    other_ms=$(cut -d' ' -f1 "$work/other" | median)
+    other_kb=$(cut -d' ' -f2 "$work/other" | median)
+    echo "other Lanterly ($other), same runs: $other_ms ms, ratio" \
+         "$(awk -v a="$other_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }'); $((other_kb / 1024)) MB," \
+         "ratio $(awk -v a="$other_kb" -v b="$bare_kb" 'BEGIN { printf "%.2f", a / b }')"
+    echo "each run (ms kB): other Lanterly: $(tr '\n' ' ' <"$work/other")"
+fi
