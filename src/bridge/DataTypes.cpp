@@ -107,15 +107,43 @@ QByteArray close(const QByteArray &out)
 
 } // namespace JsonBody
 
+namespace {
+// xoshiro256++: four words of state, a few instructions per 64 bits. Records only need
+// identities that do not collide, not unpredictable ones; the seed still comes from the system.
+class RecordIdGenerator
+{
+public:
+    RecordIdGenerator()
+    {
+        QRandomGenerator::system()->fillRange(m_s.data(), qsizetype(m_s.size()));
+        if (m_s == std::array<quint64, 4> {}) // the one state the generator cannot leave
+            m_s[0] = 1;
+    }
+
+    quint64 next()
+    {
+        const quint64 result = rotl(m_s[0] + m_s[3], 23) + m_s[0];
+        const quint64 t = m_s[1] << 17;
+        m_s[2] ^= m_s[0];
+        m_s[3] ^= m_s[1];
+        m_s[1] ^= m_s[2];
+        m_s[0] ^= m_s[3];
+        m_s[2] ^= t;
+        m_s[3] = rotl(m_s[3], 45);
+        return result;
+    }
+
+private:
+    static quint64 rotl(quint64 x, int k) { return (x << k) | (x >> (64 - k)); }
+    std::array<quint64, 4> m_s {};
+};
+} // namespace
+
 QUuid newRecordId()
 {
-    thread_local QRandomGenerator generator = [] {
-        std::array<quint32, 8> seed;
-        QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
-        return QRandomGenerator(seed.data(), qsizetype(seed.size()));
-    }();
-    const quint64 high = generator.generate64();
-    const quint64 low = generator.generate64();
+    thread_local RecordIdGenerator generator;
+    const quint64 high = generator.next();
+    const quint64 low = generator.next();
     // Version 4 in the time_hi field, variant 10 in the clock_seq field.
     const uint l = uint(high >> 32);
     const ushort w1 = ushort(high >> 16);

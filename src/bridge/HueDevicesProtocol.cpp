@@ -138,7 +138,7 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
                 return;
             const std::optional<Capabilities> caps = nested(m[1], capabilities);
 
-            HueLight light;
+            HueLight &light = lights.emplaceBack();
             light.lamp_id = id;
             light.name = field(m[2], text, QString());
             const std::string_view type = field(m[3], view, std::string_view());
@@ -200,7 +200,6 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
                 light.allows_ambient = true;
                 light.allows_color = false;
             }
-            lights.append(std::move(light));
         });
     if (!ok)
         return std::nullopt;

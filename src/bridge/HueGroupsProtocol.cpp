@@ -100,7 +100,7 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
                 return;
             const QString type = intern(typeText);
 
-            HueGroup group;
+            HueGroup &group = groups.emplaceBack();
             group.group_id = id;
             group.name = field(m[0], text, QString());
             group.lights = field(m[1], internedTexts, QStringList());
@@ -117,7 +117,6 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
             group.any_on = state->any_on.value_or(false);
             group.hue_ip = bridgeIP;
             group.hue_key = apiKey;
-            groups.append(std::move(group));
         });
     if (!ok)
         return std::nullopt;

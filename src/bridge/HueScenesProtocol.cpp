@@ -45,7 +45,7 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
                 return;
             if (field(m[2], boolean, false))
                 return;
-            HueScene scene;
+            HueScene &scene = scenes.emplaceBack();
             scene.scene_id = id;
             scene.name = field(m[0], text, QString());
             scene.lights = field(m[1], internedTexts, QStringList());
@@ -53,7 +53,6 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
             scene.group = field(m[5], internedText, QString());
             scene.hue_ip = bridgeIP;
             scene.hue_key = apiKey;
-            scenes.append(std::move(scene));
         });
     if (!ok)
         return std::nullopt;

@@ -28,12 +28,26 @@ std::optional<double> number(Element e)
     }
 }
 
-QString fromView(std::string_view v)
-{
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
-}
-
 } // namespace
+
+QString fromView(std::string_view utf8)
+{
+    const qsizetype size = qsizetype(utf8.size());
+    if (size == 0)
+        return QString::fromUtf8(utf8.data(), size);
+    // Widen while looking for a byte that is not ASCII; only then does UTF-8 need decoding.
+    QString out(size, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= s[i];
+        d[i] = s[i];
+    }
+    if (high < 0x80)
+        return out;
+    return QString::fromUtf8(utf8.data(), size);
+}
 
 std::optional<qint64> integer(Element e)
 {
@@ -113,8 +127,10 @@ QString Interner::operator()(std::string_view utf8)
 
 QString Interner::shortText(std::string_view utf8)
 {
+    // Packed by hand: a call to memcpy for a few bytes costs more than the loop.
     quint64 key = utf8.size();
-    std::memcpy(reinterpret_cast<unsigned char *>(&key) + 1, utf8.data(), utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i)
+        key |= quint64(static_cast<unsigned char>(utf8[i])) << (8 * (i + 1));
     if (2 * (m_shortCount + 1) > m_short.size())
         growShort();
     const size_t mask = m_short.size() - 1;
@@ -207,6 +223,17 @@ bool containsLowered(std::string_view utf8, std::string_view needle)
     return false;
 }
 
+namespace {
+// A hash of a record's name: names are short (light ids, scene ids of 16 bytes).
+size_t nameHash(std::string_view name)
+{
+    quint64 h = 0xcbf29ce484222325ull;
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return size_t(h ^ (h >> 29));
+}
+} // namespace
+
 const Records *parseRecords(const QByteArray &json)
 {
     // One parser and one set of buffers per thread, reused: they grow to the largest reply and
@@ -214,9 +241,14 @@ const Records *parseRecords(const QByteArray &json)
     thread_local simdjson::dom::parser parser;
     thread_local Records records;
     thread_local std::vector<qint32> indexTable;
-    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
+    thread_local std::vector<char> padded;
+    const size_t length = size_t(json.size());
+    if (padded.size() < length + simdjson::SIMDJSON_PADDING)
+        padded.resize(length + simdjson::SIMDJSON_PADDING);
+    std::memcpy(padded.data(), json.constData(), length);
+    std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
     Element root;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+    if (parser.parse(padded.data(), length, false).get(root) != simdjson::SUCCESS)
         return nullptr;
     Object top;
     if (root.get_object().get(top) != simdjson::SUCCESS)
@@ -230,12 +262,11 @@ const Records *parseRecords(const QByteArray &json)
     while (capacity < count * 2)
         capacity *= 2;
     indexTable.assign(capacity, -1);
-    const std::hash<std::string_view> hash;
     for (const simdjson::dom::key_value_pair kv : top) {
         Object obj;
         if (kv.value.get_object().get(obj) != simdjson::SUCCESS)
             return nullptr;
-        size_t slot = hash(kv.key) & (capacity - 1);
+        size_t slot = nameHash(kv.key) & (capacity - 1);
         while (indexTable[slot] >= 0 && records[size_t(indexTable[slot])].first != kv.key)
             slot = (slot + 1) & (capacity - 1);
         if (indexTable[slot] >= 0) {

@@ -52,12 +52,22 @@ inline bool isNull(const Member &m)
     return !m || m->is_null();
 }
 
+// Whether the n bytes at a and b are equal. Member names are a few bytes long: a plain loop
+// beats a call to memcmp.
+inline bool sameBytes(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The members of obj with the given names (last occurrence of each), in the order of names.
 template<size_t N>
 std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &names)
 {
     // Replies carry many members no field reads; most differ in length from every wanted name
-    // and are passed over on one bit test.
+    // and are passed over on one bit test, the rest mostly on their first byte.
     quint64 lengths = 0;
     for (const std::string_view name : names)
         lengths |= name.size() < 64 ? quint64(1) << name.size() : 0;
@@ -66,8 +76,11 @@ std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &na
         const size_t size = kv.key.size();
         if (size < 64 && !(lengths >> size & 1))
             continue;
+        const char *key = kv.key.data();
         for (size_t i = 0; i < N; ++i) {
-            if (kv.key == names[i]) {
+            const std::string_view name = names[i];
+            if (name.size() == size && (size == 0 || name[0] == key[0])
+                && sameBytes(key, name.data(), size)) {
                 out[i] = kv.value;
                 break;
             }
@@ -100,6 +113,9 @@ private:
     size_t m_shortCount = 0;
     std::unordered_map<std::string_view, QString> m_seen;
 };
+
+// The QString of UTF-8 text; plain ASCII (the usual case) is widened directly.
+QString fromView(std::string_view utf8);
 
 // The text of a string member as it stands in the reply (valid until the next parse on this
 // thread); no value for other types.
@@ -166,7 +182,7 @@ bool forEachRecord(const QByteArray &json, Reserve &&reserve, Record &&record)
         return false;
     reserve(qsizetype(records->size()));
     for (const auto &[key, obj] : *records)
-        record(QString::fromUtf8(key.data(), qsizetype(key.size())), obj);
+        record(fromView(key), obj);
     return true;
 }
 
