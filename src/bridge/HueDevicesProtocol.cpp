@@ -127,10 +127,13 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
 {
     QList<HueLight> lights;
     Interner intern;
+    const qsizetype ip = intern.share(bridgeIP);
+    const qsizetype key = intern.share(apiKey);
     const auto internedText = [&intern](Element e) { return intern.text(e); };
+    const auto copiedText = [&intern](Element e) { return intern.copiedText(e); };
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { lights.reserve(n); },
-        [&](const QString &id, Object record) {
+        [&](std::string_view id, Object record) {
             const auto m = pick<7>(record,
                 {"state", "capabilities", "name", "type", "modelid", "uniqueid", "productname"});
             const std::optional<DeviceState> state = nested(m[0], deviceState);
@@ -139,14 +142,14 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
             const std::optional<Capabilities> caps = nested(m[1], capabilities);
 
             HueLight &light = lights.emplaceBack();
-            light.lamp_id = id;
-            light.name = field(m[2], text, QString());
+            light.lamp_id = intern.copy(id);
+            light.name = field(m[2], copiedText, QString());
             const std::string_view type = field(m[3], view, std::string_view());
             light.model_id = field(m[4], internedText, QString());
-            light.unique_id = field(m[5], text, QString());
+            light.unique_id = field(m[5], copiedText, QString());
             light.product_name = field(m[6], internedText, QString());
-            light.hue_ip = bridgeIP;
-            light.hue_key = apiKey;
+            light.hue_ip = intern.copyOf(ip);
+            light.hue_key = intern.copyOf(key);
 
             light.is_on = state->on.value_or(false);
             light.brightness = state->bri.value_or(0);

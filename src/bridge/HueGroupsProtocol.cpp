@@ -82,11 +82,14 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
 {
     QList<HueGroup> groups;
     Interner intern;
+    const qsizetype ip = intern.share(bridgeIP);
+    const qsizetype key = intern.share(apiKey);
     const auto internedText = [&intern](Element e) { return intern.text(e); };
+    const auto copiedText = [&intern](Element e) { return intern.copiedText(e); };
     const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { groups.reserve(n); },
-        [&](const QString &id, Object record) {
+        [&](std::string_view id, Object record) {
             const auto m = pick<7>(
                 record, {"name", "lights", "type", "state", "recycle", "class", "action"});
             const std::optional<GroupState> state = nested(m[3], groupState);
@@ -98,13 +101,12 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
             const QString typeLowered = lowered(typeText);
             if (typeLowered != QLatin1String("room") && typeLowered != QLatin1String("zone"))
                 return;
-            const QString type = intern(typeText);
 
             HueGroup &group = groups.emplaceBack();
-            group.group_id = id;
-            group.name = field(m[0], text, QString());
+            group.group_id = intern.copy(id);
+            group.name = field(m[0], copiedText, QString());
             group.lights = field(m[1], internedTexts, QStringList());
-            group.type = type;
+            group.type = intern(typeText);
             group.group_class = field(m[5], internedText, QString());
             if (const std::optional<GroupAction> action = nested(m[6], groupAction)) {
                 group.is_on = action->on.value_or(false);
@@ -115,8 +117,8 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
             }
             group.all_on = state->all_on.value_or(false);
             group.any_on = state->any_on.value_or(false);
-            group.hue_ip = bridgeIP;
-            group.hue_key = apiKey;
+            group.hue_ip = intern.copyOf(ip);
+            group.hue_key = intern.copyOf(key);
         });
     if (!ok)
         return std::nullopt;

@@ -33,11 +33,14 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
 {
     QList<HueScene> scenes;
     Interner intern;
+    const qsizetype ip = intern.share(bridgeIP);
+    const qsizetype key = intern.share(apiKey);
     const auto internedText = [&intern](Element e) { return intern.text(e); };
+    const auto copiedText = [&intern](Element e) { return intern.copiedText(e); };
     const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { scenes.reserve(n); },
-        [&](const QString &id, Object record) {
+        [&](std::string_view id, Object record) {
             const auto m
                 = pick<6>(record, {"name", "lights", "recycle", "version", "type", "group"});
             // Version-1 scenes (and those without a usable version) are the bridge's legacy kind.
@@ -46,13 +49,13 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
             if (field(m[2], boolean, false))
                 return;
             HueScene &scene = scenes.emplaceBack();
-            scene.scene_id = id;
-            scene.name = field(m[0], text, QString());
+            scene.scene_id = intern.copy(id);
+            scene.name = field(m[0], copiedText, QString());
             scene.lights = field(m[1], internedTexts, QStringList());
             scene.type = field(m[4], internedText, QString());
             scene.group = field(m[5], internedText, QString());
-            scene.hue_ip = bridgeIP;
-            scene.hue_key = apiKey;
+            scene.hue_ip = intern.copyOf(ip);
+            scene.hue_key = intern.copyOf(key);
         });
     if (!ok)
         return std::nullopt;

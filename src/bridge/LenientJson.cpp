@@ -30,23 +30,96 @@ std::optional<double> number(Element e)
 
 } // namespace
 
+namespace {
+// Writes the UTF-16 of utf8 to out when it is plain ASCII (the usual case); false otherwise.
+bool widenAscii(std::string_view utf8, char16_t *out)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
+    unsigned char high = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        high |= s[i];
+        out[i] = s[i];
+    }
+    return high < 0x80;
+}
+} // namespace
+
 QString fromView(std::string_view utf8)
 {
     const qsizetype size = qsizetype(utf8.size());
     if (size == 0)
         return QString::fromUtf8(utf8.data(), size);
-    // Widen while looking for a byte that is not ASCII; only then does UTF-8 need decoding.
     QString out(size, Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        high |= s[i];
-        d[i] = s[i];
-    }
-    if (high < 0x80)
+    if (widenAscii(utf8, reinterpret_cast<char16_t *>(out.data())))
         return out;
     return QString::fromUtf8(utf8.data(), size);
+}
+
+namespace {
+// Long texts are rare: they take storage of their own rather than waste the tail of a block.
+constexpr qsizetype BlockSize = 2000;
+constexpr qsizetype LongText = 200;
+} // namespace
+
+TextStore::~TextStore()
+{
+    // What was taken in advance and not handed out goes back; a block none of whose texts is
+    // still held is freed here.
+    for (const Account &a : m_accounts) {
+        const int taken = a.advance + a.held;
+        if (taken > 0 && a.d->ref_.fetchAndAddOrdered(-taken) == taken)
+            TextData::deallocate(a.d);
+    }
+}
+
+char16_t *TextStore::write(std::string_view utf8)
+{
+    const qsizetype size = qsizetype(utf8.size());
+    if (size == 0 || size > LongText)
+        return nullptr;
+    if (m_left < size + 1) {
+        const auto [d, data] = TextData::allocate(BlockSize); // with one reference: ours
+        m_block = qsizetype(m_accounts.size());
+        m_accounts.push_back({d, 0, 1});
+        m_free = data;
+        m_left = BlockSize;
+    }
+    if (!widenAscii(utf8, m_free))
+        return nullptr; // what was written stays unused
+    m_free[size] = u'\0';
+    char16_t *const text = m_free;
+    m_free += size + 1;
+    m_left -= size + 1;
+    return text;
+}
+
+QString TextStore::make(std::string_view utf8)
+{
+    if (char16_t *const text = write(utf8))
+        return handOut(m_block, text, qsizetype(utf8.size()));
+    return fromView(utf8);
+}
+
+qsizetype TextStore::place(std::string_view utf8)
+{
+    if (char16_t *const text = write(utf8)) {
+        m_placed.push_back({m_block, text, qsizetype(utf8.size())});
+        return qsizetype(m_placed.size() - 1);
+    }
+    m_own.push_back(fromView(utf8));
+    return share(m_own.back());
+}
+
+qsizetype TextStore::share(const QString &text)
+{
+    QString::DataPointer &p = const_cast<QString &>(text).data_ptr();
+    qsizetype account = -1;
+    if (p.d_ptr()) {
+        account = qsizetype(m_accounts.size());
+        m_accounts.push_back({p.d_ptr(), 0, 0});
+    }
+    m_placed.push_back({account, p.data(), p.size});
+    return qsizetype(m_placed.size() - 1);
 }
 
 std::optional<qint64> integer(Element e)
@@ -115,17 +188,17 @@ std::optional<QList<float>> floats(Element e)
     return out;
 }
 
-QString Interner::operator()(std::string_view utf8)
+qsizetype Interner::handle(std::string_view utf8)
 {
     if (!utf8.empty() && utf8.size() < sizeof(quint64))
-        return shortText(utf8);
+        return shortHandle(utf8);
     const auto [it, inserted] = m_seen.try_emplace(utf8);
     if (inserted)
-        it->second = fromView(utf8);
+        it->second = m_store.place(utf8);
     return it->second;
 }
 
-QString Interner::shortText(std::string_view utf8)
+qsizetype Interner::shortHandle(std::string_view utf8)
 {
     // Packed by hand: a call to memcpy for a few bytes costs more than the loop.
     quint64 key = utf8.size();
@@ -137,12 +210,12 @@ QString Interner::shortText(std::string_view utf8)
     for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
         ShortSlot &slot = m_short[i];
         if (slot.key == key)
-            return slot.text;
+            return slot.handle;
         if (slot.key == 0) {
             slot.key = key;
-            slot.text = fromView(utf8);
+            slot.handle = m_store.place(utf8);
             ++m_shortCount;
-            return slot.text;
+            return slot.handle;
         }
     }
 }
@@ -152,13 +225,13 @@ void Interner::growShort()
     std::vector<ShortSlot> old
         = std::exchange(m_short, std::vector<ShortSlot>(std::max<size_t>(64, 2 * m_short.size())));
     const size_t mask = m_short.size() - 1;
-    for (ShortSlot &entry : old) {
+    for (const ShortSlot &entry : old) {
         if (entry.key == 0)
             continue;
         size_t i = size_t((entry.key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
         while (m_short[i].key != 0)
             i = (i + 1) & mask;
-        m_short[i] = std::move(entry);
+        m_short[i] = entry;
     }
 }
 
@@ -166,6 +239,12 @@ std::optional<QString> Interner::text(Element e)
 {
     const std::optional<std::string_view> v = view(e);
     return v ? std::optional<QString>((*this)(*v)) : std::nullopt;
+}
+
+std::optional<QString> Interner::copiedText(Element e)
+{
+    const std::optional<std::string_view> v = view(e);
+    return v ? std::optional<QString>(m_store.make(*v)) : std::nullopt;
 }
 
 std::optional<QStringList> Interner::texts(Element e)

@@ -69,6 +69,53 @@ private slots:
         QCOMPARE(summary(HueCommunicationScenes::decode(json, "ip", "key")), expected);
     }
 
+    // Decoded texts may share storage behind the scenes; each must still behave as a value of
+    // its own: changed alone, kept after the rest is gone, ended by its terminator, and
+    // untouched by later changes to the texts the decode was given.
+    void decodedTextsAreValuesOfTheirOwn()
+    {
+        const QString longName(300, QLatin1Char('n'));
+        QByteArray json = R"({"a1":{"name":"One","version":2,"lights":["1","2"],"group":"4"},)";
+        json += R"("b2":{"name":"Küche","version":2,"lights":["2","1"],"group":"4"},)";
+        json += "\"c3\":{\"name\":\"" + longName.toLatin1()
+            + "\",\"version\":2,\"lights\":[\"1\"]},";
+        json += R"("d4":{"name":"Dropped","version":1}})";
+        QString ip = QStringLiteral("10.0.0.2");
+        QString key = QStringLiteral("sceneKey");
+        std::optional<QList<HueScene>> scenes = HueCommunicationScenes::decode(json, ip, key);
+        QVERIFY(scenes && scenes->size() == 3);
+        ip.append(QLatin1Char('x'));
+        key[0] = QLatin1Char('S');
+
+        QString name = scenes->at(0).name;
+        QString id = scenes->at(1).scene_id;
+        const QString light = scenes->at(0).lights.at(1);
+        HueScene &first = (*scenes)[0];
+        first.name.append(QLatin1Char('!'));
+        first.lights[0][0] = QLatin1Char('9');
+        QCOMPARE(first.name, QString("One!"));
+        QCOMPARE(name, QString("One"));
+        QCOMPARE(first.lights, QStringList({"9", "2"}));
+        QCOMPARE(scenes->at(1).lights, QStringList({"2", "1"}));
+        QCOMPARE(scenes->at(2).lights, QStringList({"1"}));
+        QCOMPARE(scenes->at(1).name, QString("Küche"));
+        QCOMPARE(scenes->at(2).name, longName);
+        QCOMPARE(scenes->at(2).scene_id, QString("c3"));
+        for (const HueScene &s : *scenes) {
+            QCOMPARE(s.hue_ip, QString("10.0.0.2"));
+            QVERIFY(s.hue_key == QLatin1String("sceneKey"));
+            QCOMPARE(s.group, s.scene_id == QLatin1String("c3") ? QString() : QString("4"));
+        }
+
+        scenes.reset();
+        QCOMPARE(name, QString("One"));
+        QCOMPARE(light, QString("2"));
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(id.utf16())), QString("b2"));
+        id.append(QStringLiteral("-more"));
+        QCOMPARE(id, QString("b2-more"));
+        QCOMPARE(name, QString("One"));
+    }
+
     void fetch_data()
     {
         QTest::addColumn<int>("status");
