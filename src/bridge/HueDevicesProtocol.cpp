@@ -11,7 +11,7 @@ struct DeviceState
 {
     std::optional<bool> reachable;
     std::optional<std::string_view> colormode;
-    std::optional<QList<float>> xy;
+    std::optional<LeadingFloats> xy;
     std::optional<qint64> ct, bri, hue, sat;
     std::optional<bool> on;
 };
@@ -38,7 +38,9 @@ std::optional<DeviceState> deviceState(Element e)
     Object obj;
     if (e.get_object().get(obj) != simdjson::SUCCESS)
         return std::nullopt;
-    const auto m = pick<8>(obj, {"reachable", "colormode", "xy", "ct", "bri", "hue", "sat", "on"});
+    static constexpr Names<8> names(
+        {"reachable", "colormode", "xy", "ct", "bri", "hue", "sat", "on"});
+    const auto m = names.pick(obj);
     Nested n;
     DeviceState s;
     s.reachable = n.optional(m[0], boolean);
@@ -59,7 +61,8 @@ std::optional<ControlCt> controlCt(Element e)
     Object obj;
     if (e.get_object().get(obj) != simdjson::SUCCESS)
         return std::nullopt;
-    const auto m = pick<2>(obj, {"min", "max"});
+    static constexpr Names<2> names({"min", "max"});
+    const auto m = names.pick(obj);
     Nested n;
     ControlCt ct {n.optional(m[0], integer), n.optional(m[1], integer)};
     if (n.mistyped)
@@ -72,7 +75,8 @@ std::optional<Control> control(Element e)
     Object obj;
     if (e.get_object().get(obj) != simdjson::SUCCESS)
         return std::nullopt;
-    const auto m = pick<4>(obj, {"mindimlevel", "maxlumen", "colorgamuttype", "ct"});
+    static constexpr Names<4> names({"mindimlevel", "maxlumen", "colorgamuttype", "ct"});
+    const auto m = names.pick(obj);
     Nested n;
     Control c;
     c.mindimlevel = n.optional(m[0], integer);
@@ -89,7 +93,8 @@ std::optional<Capabilities> capabilities(Element e)
     Object obj;
     if (e.get_object().get(obj) != simdjson::SUCCESS)
         return std::nullopt;
-    const auto m = pick<1>(obj, {"control"});
+    static constexpr Names<1> names({"control"});
+    const auto m = names.pick(obj);
     Nested n;
     Capabilities c {n.optional(m[0], control)};
     if (n.mistyped)
@@ -134,8 +139,9 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { lights.reserve(n); },
         [&](std::string_view id, Object record) {
-            const auto m = pick<7>(record,
+            static constexpr Names<7> names(
                 {"state", "capabilities", "name", "type", "modelid", "uniqueid", "productname"});
+            const auto m = names.pick(record);
             const std::optional<DeviceState> state = nested(m[0], deviceState);
             if (!state || state->reachable != true)
                 return;
@@ -156,16 +162,16 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
             light.hue = state->hue.value_or(0);
             light.saturation = state->sat.value_or(0);
             light.color_temperature = state->ct.value_or(0);
-            if (state->xy && state->xy->size() == 2) {
-                light.xy_x = state->xy->at(0);
-                light.xy_y = state->xy->at(1);
+            if (state->xy && state->xy->count == 2) {
+                light.xy_x = state->xy->first[0];
+                light.xy_y = state->xy->first[1];
             }
 
             // Capability flags: the colour mode first, then what the type text says.
             if (state->colormode) {
-                const QString mode = lowered(*state->colormode);
-                light.allows_color = mode == QLatin1String("hs") || mode == QLatin1String("xy");
-                light.allows_ambient = mode == QLatin1String("ct");
+                const std::string_view mode = *state->colormode;
+                light.allows_color = equalsLowered(mode, "hs") || equalsLowered(mode, "xy");
+                light.allows_ambient = equalsLowered(mode, "ct");
             }
             const auto t
                 = [type](std::string_view needle) { return containsLowered(type, needle); };

@@ -26,7 +26,8 @@ std::optional<GroupState> groupState(Element e)
     Object obj;
     if (e.get_object().get(obj) != simdjson::SUCCESS)
         return std::nullopt;
-    const auto m = pick<2>(obj, {"all_on", "any_on"});
+    static constexpr Names<2> names({"all_on", "any_on"});
+    const auto m = names.pick(obj);
     Nested n;
     GroupState s {n.optional(m[0], boolean), n.optional(m[1], boolean)};
     if (n.mistyped)
@@ -39,7 +40,8 @@ std::optional<GroupAction> groupAction(Element e)
     Object obj;
     if (e.get_object().get(obj) != simdjson::SUCCESS)
         return std::nullopt;
-    const auto m = pick<5>(obj, {"on", "bri", "sat", "hue", "ct"});
+    static constexpr Names<5> names({"on", "bri", "sat", "hue", "ct"});
+    const auto m = names.pick(obj);
     Nested n;
     GroupAction a;
     a.on = n.optional(m[0], boolean);
@@ -90,16 +92,16 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { groups.reserve(n); },
         [&](std::string_view id, Object record) {
-            const auto m = pick<7>(
-                record, {"name", "lights", "type", "state", "recycle", "class", "action"});
+            static constexpr Names<7> names(
+                {"name", "lights", "type", "state", "recycle", "class", "action"});
+            const auto m = names.pick(record);
             const std::optional<GroupState> state = nested(m[3], groupState);
             if (!state)
                 return;
             if (field(m[4], boolean, false))
                 return;
             const std::string_view typeText = field(m[2], view, std::string_view());
-            const QString typeLowered = lowered(typeText);
-            if (typeLowered != QLatin1String("room") && typeLowered != QLatin1String("zone"))
+            if (!equalsLowered(typeText, "room") && !equalsLowered(typeText, "zone"))
                 return;
 
             HueGroup &group = groups.emplaceBack();

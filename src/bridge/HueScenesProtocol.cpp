@@ -41,8 +41,9 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { scenes.reserve(n); },
         [&](std::string_view id, Object record) {
-            const auto m
-                = pick<6>(record, {"name", "lights", "recycle", "version", "type", "group"});
+            static constexpr Names<6> names(
+                {"name", "lights", "recycle", "version", "type", "group"});
+            const auto m = names.pick(record);
             // Version-1 scenes (and those without a usable version) are the bridge's legacy kind.
             if (field(m[3], integer, qint64(0)) < 2)
                 return;

@@ -173,24 +173,26 @@ std::optional<QStringList> texts(Element e)
     return textsMadeBy(e, fromView);
 }
 
-std::optional<QList<float>> floats(Element e)
+std::optional<LeadingFloats> floats(Element e)
 {
     if (e.type() != simdjson::dom::element_type::ARRAY)
         return std::nullopt;
     const simdjson::dom::array array = e.get_array().value_unsafe();
-    QList<float> out;
+    LeadingFloats out;
     for (const Element item : array) {
         const std::optional<double> d = number(item);
         if (!d || std::fabs(*d) > double(FLT_MAX))
             return std::nullopt;
-        out.append(float(*d));
+        if (out.count < out.first.size())
+            out.first[out.count] = float(*d);
+        ++out.count;
     }
     return out;
 }
 
 qsizetype Interner::handle(std::string_view utf8)
 {
-    if (!utf8.empty() && utf8.size() < sizeof(quint64))
+    if (!utf8.empty() && utf8.size() < 2 * sizeof(quint64))
         return shortHandle(utf8);
     const auto [it, inserted] = m_seen.try_emplace(utf8);
     if (inserted)
@@ -201,17 +203,19 @@ qsizetype Interner::handle(std::string_view utf8)
 qsizetype Interner::shortHandle(std::string_view utf8)
 {
     // Packed by hand: a call to memcpy for a few bytes costs more than the loop.
-    quint64 key = utf8.size();
-    for (size_t i = 0; i < utf8.size(); ++i)
-        key |= quint64(static_cast<unsigned char>(utf8[i])) << (8 * (i + 1));
+    ShortKey key {utf8.size(), 0};
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const size_t at = i + 1; // after the length byte
+        key[at / 8] |= quint64(static_cast<unsigned char>(utf8[i])) << (8 * (at % 8));
+    }
     if (2 * (m_shortCount + 1) > m_short.size())
         growShort();
     const size_t mask = m_short.size() - 1;
-    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+    for (size_t i = shortSlot(key) & mask;; i = (i + 1) & mask) {
         ShortSlot &slot = m_short[i];
         if (slot.key == key)
             return slot.handle;
-        if (slot.key == 0) {
+        if (slot.key[0] == 0) {
             slot.key = key;
             slot.handle = m_store.place(utf8);
             ++m_shortCount;
@@ -220,16 +224,21 @@ qsizetype Interner::shortHandle(std::string_view utf8)
     }
 }
 
+size_t Interner::shortSlot(const ShortKey &key)
+{
+    return size_t(((key[0] ^ (key[1] * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
 void Interner::growShort()
 {
     std::vector<ShortSlot> old
         = std::exchange(m_short, std::vector<ShortSlot>(std::max<size_t>(64, 2 * m_short.size())));
     const size_t mask = m_short.size() - 1;
     for (const ShortSlot &entry : old) {
-        if (entry.key == 0)
+        if (entry.key[0] == 0)
             continue;
-        size_t i = size_t((entry.key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-        while (m_short[i].key != 0)
+        size_t i = shortSlot(entry.key) & mask;
+        while (m_short[i].key[0] != 0)
             i = (i + 1) & mask;
         m_short[i] = entry;
     }
@@ -269,15 +278,18 @@ bool isAscii(std::string_view v)
 }
 } // namespace
 
-QString lowered(std::string_view utf8)
+bool equalsLowered(std::string_view utf8, std::string_view word)
 {
     if (!isAscii(utf8))
-        return fromView(utf8).toLower();
-    QString out(qsizetype(utf8.size()), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (const char c : utf8)
-        *d++ = QLatin1Char(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
-    return out;
+        return fromView(utf8).toLower() == QLatin1String(word.data(), qsizetype(word.size()));
+    if (utf8.size() != word.size())
+        return false;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != word[i])
+            return false;
+    }
+    return true;
 }
 
 bool containsLowered(std::string_view utf8, std::string_view needle)
@@ -303,13 +315,26 @@ bool containsLowered(std::string_view utf8, std::string_view needle)
 }
 
 namespace {
-// A hash of a record's name: names are short (light ids, scene ids of 16 bytes).
+// A hash of a record's name: names are short (light ids; scene ids of about 16 bytes), so they
+// are taken eight bytes at a time, the last word overlapping the one before it.
 size_t nameHash(std::string_view name)
 {
-    quint64 h = 0xcbf29ce484222325ull;
-    for (const char c : name)
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return size_t(h ^ (h >> 29));
+    const auto word = [&name](size_t at) {
+        quint64 w;
+        std::memcpy(&w, name.data() + at, sizeof w);
+        return w;
+    };
+    quint64 h = name.size();
+    if (name.size() >= 8) {
+        for (size_t at = 0; at + 8 < name.size(); at += 8)
+            h = (h ^ word(at)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ word(name.size() - 8)) * 0x9E3779B97F4A7C15ull;
+    } else {
+        for (const char c : name)
+            h = (h << 8) | static_cast<unsigned char>(c);
+        h *= 0x9E3779B97F4A7C15ull;
+    }
+    return size_t(h ^ (h >> 32));
 }
 } // namespace
 
@@ -322,12 +347,19 @@ const Records *parseRecords(const QByteArray &json)
     thread_local std::vector<qint32> indexTable;
     thread_local std::vector<char> padded;
     const size_t length = size_t(json.size());
-    if (padded.size() < length + simdjson::SIMDJSON_PADDING)
-        padded.resize(length + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), json.constData(), length);
-    std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
+    const char *bytes = json.constData();
+    // The parser reads a little past the end: a reply whose storage has room enough there is
+    // parsed where it is, any other is copied once into a buffer with that room.
+    const qsizetype roomAfter = const_cast<QByteArray &>(json).data_ptr().freeSpaceAtEnd();
+    if (roomAfter < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        if (padded.size() < length + simdjson::SIMDJSON_PADDING)
+            padded.resize(length + simdjson::SIMDJSON_PADDING);
+        std::memcpy(padded.data(), bytes, length);
+        std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
+        bytes = padded.data();
+    }
     Element root;
-    if (parser.parse(padded.data(), length, false).get(root) != simdjson::SUCCESS)
+    if (parser.parse(bytes, length, false).get(root) != simdjson::SUCCESS)
         return nullptr;
     Object top;
     if (root.get_object().get(top) != simdjson::SUCCESS)

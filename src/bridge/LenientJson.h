@@ -25,7 +25,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <simdjson.h>
@@ -45,48 +48,93 @@ std::optional<qint64> integer(Element e);
 std::optional<bool> boolean(Element e);
 std::optional<QString> text(Element e);
 std::optional<QStringList> texts(Element e);
-std::optional<QList<float>> floats(Element e);
+// A list of numbers as 32-bit floats: how many there are, and the first two (the rest are
+// checked, not kept).
+struct LeadingFloats
+{
+    size_t count = 0;
+    std::array<float, 2> first {};
+};
+std::optional<LeadingFloats> floats(Element e);
 
 inline bool isNull(const Member &m)
 {
     return !m || m->is_null();
 }
 
-// Whether the n bytes at a and b are equal. Member names are a few bytes long: a plain loop
-// beats a call to memcmp.
-inline bool sameBytes(const char *a, const char *b, size_t n)
+// A set of member names to pick from objects, the names prepared once (a constant at each call
+// site): a record's members are many and are compared against every wanted name.
+template<size_t N> class Names
 {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
+public:
+    constexpr Names(const std::array<std::string_view, N> &names)
+        : m_names(names)
+    {
+        for (size_t i = 0; i < N; ++i) {
+            const std::string_view name = names[i];
+            m_lengths |= name.size() < 64 ? quint64(1) << name.size() : 0;
+            m_words[i] = {packed(name.substr(0, 8)),
+                name.size() > 8 ? packed(name.substr(8, 8)) : quint64(0)};
+        }
+    }
+
+    // The members with these names (last occurrence of each), in the order of the names.
+    std::array<Member, N> pick(Object obj) const
+    {
+        std::array<Member, N> out {};
+        for (auto it = obj.begin(), end = obj.end(); it != end; ++it) {
+            // Most members that no field reads differ in length from every wanted name and are
+            // passed over on one bit test.
+            const size_t size = it.key_length();
+            if (size < 64 && !(m_lengths >> size & 1))
+                continue;
+            // Keys are short: compared a word at a time. They lie in the parser's string
+            // buffer, which is padded, so a word read past a key's end stays inside it; the
+            // bytes beyond the key are masked off.
+            const char *key = it.key_c_str();
+            const quint64 w0 = size <= 16 ? word(key, std::min<size_t>(size, 8)) : 0;
+            const quint64 w1 = size > 8 && size <= 16 ? word(key + 8, size - 8) : 0;
+            for (size_t i = 0; i < N; ++i) {
+                if (m_names[i].size() != size)
+                    continue;
+                if (size <= 16 ? w0 == m_words[i][0] && w1 == m_words[i][1]
+                               : std::memcmp(key, m_names[i].data(), size) == 0) {
+                    out[i] = it.value();
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    // Up to eight bytes as a little-endian word, the rest zero.
+    static constexpr quint64 packed(std::string_view bytes)
+    {
+        quint64 w = 0;
+        for (size_t i = 0; i < bytes.size() && i < 8; ++i)
+            w |= quint64(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        return w;
+    }
+    static quint64 word(const char *p, size_t n)
+    {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
+            w = qbswap(w);
+        return n >= 8 ? w : w & ((quint64(1) << (8 * n)) - 1);
+    }
+
+    std::array<std::string_view, N> m_names;
+    std::array<std::array<quint64, 2>, N> m_words {};
+    quint64 m_lengths = 0;
+};
 
 // The members of obj with the given names (last occurrence of each), in the order of names.
 template<size_t N>
 std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &names)
 {
-    // Replies carry many members no field reads; most differ in length from every wanted name
-    // and are passed over on one bit test, the rest mostly on their first byte.
-    quint64 lengths = 0;
-    for (const std::string_view name : names)
-        lengths |= name.size() < 64 ? quint64(1) << name.size() : 0;
-    std::array<Member, N> out {};
-    for (const simdjson::dom::key_value_pair kv : obj) {
-        const size_t size = kv.key.size();
-        if (size < 64 && !(lengths >> size & 1))
-            continue;
-        const char *key = kv.key.data();
-        for (size_t i = 0; i < N; ++i) {
-            const std::string_view name = names[i];
-            if (name.size() == size && (size == 0 || name[0] == key[0])
-                && sameBytes(key, name.data(), size)) {
-                out[i] = kv.value;
-                break;
-            }
-        }
-    }
-    return out;
+    return Names<N>(names).pick(obj);
 }
 
 // The texts of one decode. A decode hands out tens of thousands of QStrings, most of them a
@@ -185,13 +233,16 @@ private:
     void growShort();
 
     TextStore m_store;
-    // Short texts (the ids that recur most) are keyed by their bytes packed into one integer,
-    // in an open-addressed table: no string hashing and no node per entry.
+    // Short texts (up to 15 bytes: the ids and types that recur most) are keyed by their bytes
+    // packed into two integers, in an open-addressed table: no string hashing and no node per
+    // entry. The first byte of the key is the length: 0 marks a free slot.
+    using ShortKey = std::array<quint64, 2>;
     struct ShortSlot
     {
-        quint64 key = 0; // 0: free; otherwise the length in the first byte, then the bytes
+        ShortKey key {};
         qsizetype handle = -1;
     };
+    static size_t shortSlot(const ShortKey &key);
     std::vector<ShortSlot> m_short; // a power of two in size, at most half full
     size_t m_shortCount = 0;
     std::unordered_map<std::string_view, qsizetype> m_seen;
@@ -204,9 +255,9 @@ QString fromView(std::string_view utf8);
 // thread); no value for other types.
 std::optional<std::string_view> view(Element e);
 
-// Qt's lower-casing of text that arrives as UTF-8, without building a QString when the text is
-// plain ASCII (the usual case).
-QString lowered(std::string_view utf8);
+// Whether utf8, lower-cased as QString::toLower does, is the lower-case ASCII word; no QString
+// is built when the text is plain ASCII (the usual case).
+bool equalsLowered(std::string_view utf8, std::string_view word);
 // Whether utf8, lower-cased as QString::toLower does, contains the lower-case ASCII needle.
 bool containsLowered(std::string_view utf8, std::string_view needle);
 
