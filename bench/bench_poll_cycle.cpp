@@ -20,8 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
@@ -145,12 +143,9 @@ int main(int argc, char *argv[])
         (settings.lights().size() < 50 || settings.groups().size() < 20) && wait.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 50);
     core.onSleepNote(); // the bench drives the polls
-    // The client makes its network manager at the first request.
-    auto *network = client.findChild<QNetworkAccessManager *>();
     int finished = 0;
-    if (network)
-        QObject::connect(network, &QNetworkAccessManager::finished, [&] { ++finished; });
-    if (settings.lights().size() < 50 || !network) {
+    QObject::connect(&client, &HueBridge::requestFinished, [&] { ++finished; });
+    if (settings.lights().size() < 50) {
         QTextStream(stderr) << "the app did not connect to the fixture bridge" << Qt::endl;
         return 1;
     }

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     // Declared in dependency order, so each outlives whoever uses it.
     Preferences preferences(Preferences::defaultFilePath());
     CredentialStore credentials(makeKeychainCredentialBackend());
-    HueBridge bridge(HueBridge::bundledCertificates());
+    HueBridge bridge = HueBridge::withBundledCertificates();
     AppDelegate core(preferences, credentials, bridge, Clock::system());
     AppShell shell(core);
     ui = &shell;

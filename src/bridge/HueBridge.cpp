@@ -1,20 +1,20 @@
 #include "bridge/HueBridge.h"
 
-#include <QCoreApplication>
+#include "bridge/HttpReplyReader.h"
+
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <simdjson.h>
 #include <vector>
 
 namespace {
@@ -30,26 +30,25 @@ bool sameName(const QSslCertificate &issued, const QSslCertificate &issuer)
     return true;
 }
 
-QString networkErrorText(QNetworkReply::NetworkError error)
+QString socketErrorText(QAbstractSocket::SocketError error, const QString &detail)
 {
-    // Our own wording: Qt's error strings name the URL, and the URL carries the API key.
+    // Our own wording, and never the request: its path carries the API key.
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
+    case QAbstractSocket::ConnectionRefusedError:
         return QStringLiteral("the bridge refused the connection");
-    case QNetworkReply::RemoteHostClosedError:
+    case QAbstractSocket::RemoteHostClosedError:
         return QStringLiteral("the bridge closed the connection");
-    case QNetworkReply::HostNotFoundError:
+    case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("the bridge address could not be resolved");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // what the transfer time-out reports
+    case QAbstractSocket::SocketTimeoutError:
         return QStringLiteral("the request timed out");
-    case QNetworkReply::SslHandshakeFailedError:
+    case QAbstractSocket::SslHandshakeFailedError:
         return QStringLiteral("the secure connection to the bridge failed");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
+    case QAbstractSocket::NetworkError:
         return QStringLiteral("the network is not available");
     default:
-        return QStringLiteral("network error %1").arg(int(error));
+        return detail.isEmpty() ? QStringLiteral("network error %1").arg(int(error))
+                                : QStringLiteral("network error: ") + detail;
     }
 }
 
@@ -76,70 +75,110 @@ QString durationText(int milliseconds)
                                     : QStringLiteral("%1 ms").arg(milliseconds);
 }
 
-// Qt keeps no more connections than this to one host; above it, its own queue (which knows
-// nothing of writes and reads) would decide the order.
-constexpr int MaxConnectionsPerHost = 6;
+// More connections than this to one bridge are never opened, whatever the setting.
+constexpr int MaxConnectionsPerBridge = 6;
 
-// How much of a reply may wait unread inside the network stack; together with the cut-off
-// it bounds what one reply can cost.
+// How much of a reply may wait unread inside the socket; together with the cut-off it bounds
+// what one reply can cost.
 constexpr qint64 ReadBufferBytes = 256 * 1024;
+
+bool isUtf8Name(const QByteArray &charset)
+{
+    return charset.compare("utf-8", Qt::CaseInsensitive) == 0
+        || charset.compare("utf8", Qt::CaseInsensitive) == 0;
+}
+
+// The reply body as UTF-8, converted from the character set its Content-Type names; a
+// failure reason when it cannot be read as text.
+std::optional<QString> toUtf8(QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty() || isUtf8Name(charset)) {
+        // What the bridge sends: checked, not converted.
+        if (body.startsWith("\xEF\xBB\xBF"))
+            body.remove(0, 3);
+        if (!simdjson::validate_utf8(body.constData(), size_t(body.size())))
+            return QStringLiteral("the reply is not valid text in its character set");
+        return std::nullopt;
+    }
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return QStringLiteral("the reply names an unknown character set");
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return QStringLiteral("the reply is not valid text in its character set");
+    body = text.toUtf8();
+    return std::nullopt;
+}
 
 } // namespace
 
-// One request not yet completed: its form and everyone waiting for its reply.
+// One request not yet completed: its bytes on the wire and everyone waiting for its reply.
 struct HueBridge::Pending
 {
-    QByteArray method;
-    QUrl url;
-    QByteArray body;
-    bool hasBody = false;
+    QByteArray target; // method and path: what joins waiting duplicate reads
+    QByteArray wire; // the whole request as sent
+    bool read = false;
+    bool resent = false; // already sent once more after a connection closed under it
     std::vector<Completion> completions; // several when waiting reads were joined
 };
 
-// The requests of one bridge: how many are in flight, and those waiting their turn.
+// One kept-alive connection to a bridge, carrying one request at a time.
+struct HueBridge::Link
+{
+    BridgeQueue *queue = nullptr;
+    QSslSocket *socket = nullptr;
+    QTimer *deadline = nullptr; // the request's overall deadline
+    QTimer *idle = nullptr; // closes the connection after a while without requests
+    bool ready = false; // encrypted, and the chain leads to a pin
+    bool served = false; // has carried a whole request and reply
+    std::shared_ptr<Pending> pending; // the request on it; none while idle
+    std::optional<HttpReplyReader> reader;
+    int deadlineMs = 0;
+    QString tlsProblem; // first certificate error other than the tolerated host name
+};
+
+// The connections of one bridge, how many carry a request, and the requests waiting.
 struct HueBridge::BridgeQueue
 {
+    QString key;
+    QString host;
+    quint16 port = 443;
+    std::vector<std::unique_ptr<Link>> links;
     int inFlight = 0;
     std::deque<std::shared_ptr<Pending>> writes;
     std::deque<std::shared_ptr<Pending>> reads;
 };
 
-namespace {
-
-struct RequestState
-{
-    QString tlsProblem; // first certificate error other than the tolerated host name
-    bool unpinned = false; // the verified chain did not lead to a pinned certificate
-    bool pastDeadline = false;
-    bool tooLarge = false;
-    int deadlineMs = 0;
-    QByteArray body; // read as it arrives, so that its size is known all along
-};
-
-// Moves what has arrived into the state's body, never more than the bound and one byte.
-// Returns true when that made the reply too large (its body is then dropped).
-bool readBounded(QNetworkReply *reply, RequestState &state)
-{
-    if (state.tooLarge || !reply->isOpen()) // an aborted reply is closed
-        return false;
-    // Only what has arrived: a read of the whole bound would allocate (and free) megabytes
-    // for every reply, a cost each poll would pay.
-    const qint64 room = HueBridge::MaxReplyBytes + 1 - state.body.size();
-    state.body += reply->read(qMin(reply->bytesAvailable(), room));
-    if (state.body.size() <= HueBridge::MaxReplyBytes)
-        return false;
-    state.tooLarge = true;
-    state.body.clear();
-    state.body.squeeze();
-    return true;
-}
-
-} // namespace
-
 HueBridge::HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent)
     : QObject(parent)
     , m_certificates(std::move(pinnedCertificates))
 {
+}
+
+HueBridge::HueBridge(LoadBundled)
+    : m_loadBundled(true)
+{
+}
+
+HueBridge::~HueBridge()
+{
+    // Requests still running or waiting when the client goes away never complete.
+    for (const auto &queue : std::as_const(m_queues))
+        for (const std::unique_ptr<Link> &link : queue->links) {
+            link->socket->disconnect();
+            link->socket->abort();
+            delete link->socket;
+        }
+}
+
+const QList<QSslCertificate> &HueBridge::pins()
+{
+    if (m_pinsLoaded)
+        return m_certificates;
+    m_pinsLoaded = true;
+    if (m_loadBundled)
+        m_certificates = bundledCertificates();
     m_tls = QSslConfiguration::defaultConfiguration();
     // The pins are the only trust anchors: setting them also keeps Qt from loading the
     // system's roots on demand.
@@ -150,17 +189,7 @@ HueBridge::HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent)
     m_tls.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
     m_tls.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
     m_tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
-}
-
-HueBridge::~HueBridge()
-{
-    if (m_manager) {
-        // Requests still running when the client goes away never complete.
-        const auto replies = m_manager->findChildren<QNetworkReply *>();
-        for (QNetworkReply *reply : replies)
-            reply->disconnect(this);
-        delete m_manager;
-    }
+    return m_certificates;
 }
 
 QList<QSslCertificate> HueBridge::bundledCertificates()
@@ -201,7 +230,7 @@ void HueBridge::setRequestDeadline(int milliseconds)
 
 void HueBridge::setMaxParallelRequests(int count)
 {
-    m_maxParallel = std::clamp(count, 1, MaxConnectionsPerHost);
+    m_maxParallel = std::clamp(count, 1, MaxConnectionsPerBridge);
     const QList<QString> keys = m_queues.keys();
     for (const QString &key : keys)
         pump(key);
@@ -210,7 +239,10 @@ void HueBridge::setMaxParallelRequests(int count)
 void HueBridge::send(const QByteArray &method, const QString &to, const QString &endpoint,
     const QByteArray &body, bool hasBody, Completion completion)
 {
-    // Always queued, even on the GUI thread, so that the completion never runs in place.
+    if (QThread::currentThread() == thread()) {
+        enqueue(method, to, endpoint, body, hasBody, std::move(completion));
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
         [this, method, to, endpoint, body, hasBody, completion = std::move(completion)] {
@@ -222,41 +254,67 @@ void HueBridge::send(const QByteArray &method, const QString &to, const QString 
 void HueBridge::enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
     const QByteArray &body, bool hasBody, Completion completion)
 {
-    auto fail = [&completion](const QString &why) {
+    auto fail = [this, &completion](const QString &why) {
         BridgeResult result;
         result.error = why;
-        completion(result);
+        // Never in place: the caller may still be setting up what the completion touches.
+        QMetaObject::invokeMethod(
+            this, [completion = std::move(completion), result] { completion(result); },
+            Qt::QueuedConnection);
     };
-    if (m_certificates.isEmpty()) {
+    if (pins().isEmpty()) {
         fail(QStringLiteral("no pinned bridge certificate is available"));
         return;
     }
     const QUrl url(QStringLiteral("https://") + to + QLatin1Char('/') + endpoint, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    if (!url.isValid() || url.host().isEmpty() || url.port(443) <= 0) {
         fail(QStringLiteral("the bridge address does not form a valid URL"));
         return;
     }
 
-    const QString key = url.host() + QLatin1Char(':') + QString::number(url.port(443));
+    const QString host = url.host();
+    const int port = url.port(443);
+    const QString key = host + QLatin1Char(':') + QString::number(port);
     std::shared_ptr<BridgeQueue> &queue = m_queues[key];
-    if (!queue)
+    if (!queue) {
         queue = std::make_shared<BridgeQueue>();
+        queue->key = key;
+        queue->host = host;
+        queue->port = quint16(port);
+    }
+    QByteArray path
+        = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (path.isEmpty())
+        path = "/";
+    const QByteArray target = method + ' ' + path;
     const bool read = method == "GET";
     if (read) {
         // A poll still waiting behind a slow bridge answers this caller as well: after a
         // hang, the bridge gets one request per endpoint, not the whole backlog at once.
         for (const std::shared_ptr<Pending> &waiting : queue->reads) {
-            if (waiting->url == url) {
+            if (waiting->target == target) {
                 waiting->completions.push_back(std::move(completion));
                 return;
             }
         }
     }
     auto pending = std::make_shared<Pending>();
-    pending->method = method;
-    pending->url = url;
-    pending->body = body;
-    pending->hasBody = hasBody;
+    pending->target = target;
+    pending->read = read;
+    QByteArray hostHeader = host.contains(QLatin1Char(':'))
+        ? '[' + host.toLatin1() + ']'
+        : url.host(QUrl::FullyEncoded).toLatin1();
+    if (port != 443)
+        hostHeader += ':' + QByteArray::number(port);
+    QByteArray &wire = pending->wire;
+    wire.reserve(160 + body.size());
+    wire += target + " HTTP/1.1\r\nHost: " + hostHeader
+        + "\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n";
+    if (hasBody)
+        wire += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    wire += "\r\n";
+    if (hasBody)
+        wire += body;
     pending->completions.push_back(std::move(completion));
     (read ? queue->reads : queue->writes).push_back(std::move(pending));
     pump(key);
@@ -274,10 +332,254 @@ void HueBridge::pump(const QString &bridgeKey)
         const std::shared_ptr<Pending> next = std::move(from.front());
         from.pop_front();
         ++queue->inFlight;
-        start(bridgeKey, next);
+        start(*queue, next, false);
     }
-    if (queue->inFlight == 0 && queue->writes.empty() && queue->reads.empty())
+    if (queue->inFlight == 0 && queue->writes.empty() && queue->reads.empty()
+        && queue->links.empty() && m_queues.value(bridgeKey) == queue)
         m_queues.remove(bridgeKey);
+}
+
+void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending, bool retry)
+{
+    Link *link = nullptr;
+    if (!retry) {
+        for (const std::unique_ptr<Link> &candidate : queue.links)
+            if (!candidate->pending && candidate->ready) {
+                link = candidate.get();
+                break;
+            }
+    }
+    if (!link)
+        link = openLink(queue, *pending);
+    link->idle->stop();
+    link->pending = pending;
+    link->reader.emplace(MaxReplyBytes);
+    // The whole request, not only each wait for data: a bridge that drips its reply would
+    // otherwise hold the connection for as long as it pleases.
+    link->deadlineMs = m_deadlineMs;
+    link->deadline->start(m_deadlineMs);
+    if (link->ready)
+        writeRequest(link);
+    // Otherwise it goes out once the new connection is encrypted and pinned.
+}
+
+HueBridge::Link *HueBridge::openLink(BridgeQueue &queue, const Pending &)
+{
+    auto owned = std::make_unique<Link>();
+    Link *link = owned.get();
+    link->queue = &queue;
+    link->socket = new QSslSocket(this);
+    QSslSocket *socket = link->socket;
+    // No proxy: the bridge sits on the local network and the request path carries the key.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setSslConfiguration(m_tls);
+    socket->setReadBufferSize(ReadBufferBytes);
+    link->deadline = new QTimer(socket);
+    link->deadline->setSingleShot(true);
+    link->idle = new QTimer(socket);
+    link->idle->setSingleShot(true);
+    queue.links.push_back(std::move(owned));
+
+    connect(link->deadline, &QTimer::timeout, socket, [this, link] {
+        BridgeResult result;
+        result.error = QStringLiteral("the bridge did not answer within %1")
+                           .arg(durationText(link->deadlineMs));
+        finish(link, result, false);
+    });
+    connect(link->idle, &QTimer::timeout, socket, [this, link] {
+        const QString key = link->queue->key;
+        dropLink(link);
+        pump(key);
+    });
+    connect(socket, &QAbstractSocket::connected, socket, [socket] {
+        // Requests and replies are small: send each at once rather than wait to fill a packet.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
+    connect(socket, &QSslSocket::sslErrors, socket, [link](const QList<QSslError> &errors) {
+        // Bridges name their bridge id, not their address, in the certificate: a host-name
+        // mismatch is the one error tolerated. Anything else fails the handshake.
+        QList<QSslError> tolerated;
+        for (const QSslError &error : errors) {
+            if (error.error() == QSslError::HostNameMismatch)
+                tolerated.append(error);
+            else if (link->tlsProblem.isEmpty())
+                link->tlsProblem = error.errorString();
+        }
+        link->socket->ignoreSslErrors(tolerated);
+    });
+    connect(socket, &QSslSocket::encrypted, socket, [this, link] {
+        // Before anything is sent: the verified chain must lead to a pin.
+        if (!chainLeadsToPin(link->socket->peerCertificateChain(), m_certificates)) {
+            BridgeResult result;
+            result.error = QStringLiteral("the bridge's certificate is not pinned");
+            finish(link, result, false);
+            return;
+        }
+        link->ready = true;
+        if (link->pending)
+            writeRequest(link);
+    });
+    connect(socket, &QIODevice::readyRead, socket, [this, link] { readReply(link); });
+    connect(socket, &QAbstractSocket::errorOccurred, socket,
+        [this, link](QAbstractSocket::SocketError error) {
+            QString why = socketErrorText(error, link->socket->errorString());
+            if (error == QAbstractSocket::SslHandshakeFailedError && !link->tlsProblem.isEmpty())
+                why += QStringLiteral(": ") + link->tlsProblem;
+            linkClosed(link, why);
+        });
+    connect(socket, &QAbstractSocket::disconnected, socket,
+        [this, link] { linkClosed(link, QStringLiteral("the bridge closed the connection")); });
+
+    socket->connectToHostEncrypted(queue.host, queue.port);
+    return link;
+}
+
+void HueBridge::writeRequest(Link *link)
+{
+    link->socket->write(link->pending->wire);
+}
+
+bool HueBridge::readReply(Link *link)
+{
+    QSslSocket *socket = link->socket;
+    if (!link->pending) {
+        // Bytes nobody asked for: the connection no longer follows the exchange.
+        if (socket->bytesAvailable() > 0) {
+            const QString key = link->queue->key;
+            dropLink(link);
+            pump(key);
+            return true;
+        }
+        return false;
+    }
+    HttpReplyReader &reader = *link->reader;
+    char buffer[16 * 1024];
+    while ((reader.state() == HttpReplyReader::State::Head
+               || reader.state() == HttpReplyReader::State::Body)
+        && socket->bytesAvailable() > 0) {
+        const qint64 n = socket->read(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        reader.feed(buffer, qsizetype(n));
+    }
+
+    BridgeResult result;
+    switch (reader.state()) {
+    case HttpReplyReader::State::Head:
+    case HttpReplyReader::State::Body:
+        return false; // the rest is still coming
+    case HttpReplyReader::State::Failed:
+        result.error = reader.failure() == HttpReplyReader::Failure::TooLarge
+            ? QStringLiteral("the reply is larger than %1 MB, more than any bridge sends")
+                  .arg(MaxReplyBytes / (1024 * 1024))
+            : QStringLiteral("the bridge sent a reply that is not HTTP");
+        finish(link, result, false);
+        return true;
+    case HttpReplyReader::State::Done:
+        break;
+    }
+
+    const int status = reader.status();
+    result.status = status;
+    const bool keep = reader.keepAlive() && !reader.leftOver() && socket->bytesAvailable() == 0;
+    const QByteArray encoding = reader.header("Content-Encoding").trimmed();
+    QByteArray body = reader.takeBody();
+    if (status < 200 || status > 299) {
+        result.error = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
+    } else if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) {
+        // Never asked for, so never decoded.
+        result.error = QStringLiteral("the reply is compressed, which was not asked for");
+    } else if (body.isEmpty()) {
+        if (status == 204 || status == 205)
+            result.ok = true;
+        else
+            result.error = QStringLiteral("the bridge sent an empty reply");
+    } else if (const std::optional<QString> unreadable
+        = toUtf8(body, reader.header("Content-Type"))) {
+        result.error = *unreadable;
+    } else {
+        result.ok = true;
+        result.body = std::move(body);
+    }
+    finish(link, std::move(result), keep);
+    return true;
+}
+
+void HueBridge::linkClosed(Link *link, const QString &why)
+{
+    if (!link->pending) {
+        // An idle connection the bridge closed: the next request opens another.
+        const QString key = link->queue->key;
+        dropLink(link);
+        pump(key);
+        return;
+    }
+    // What arrived with the close is part of the reply; a reply that runs to the end of the
+    // connection ends here.
+    if (readReply(link))
+        return; // it completed (and the link may be gone)
+    HttpReplyReader &reader = *link->reader;
+    reader.endOfStream();
+    if (reader.state() == HttpReplyReader::State::Done) {
+        readReply(link);
+        return;
+    }
+    if (link->served && !reader.receivedAnything() && !link->pending->resent) {
+        // The bridge closed a kept-alive connection just as the request went out on it: it
+        // never saw the request, so it goes once more, on a connection of its own.
+        const std::shared_ptr<Pending> pending = std::exchange(link->pending, {});
+        pending->resent = true;
+        BridgeQueue &queue = *link->queue;
+        dropLink(link);
+        start(queue, pending, true);
+        return;
+    }
+    BridgeResult result;
+    result.error = why;
+    finish(link, result, false);
+}
+
+void HueBridge::finish(Link *link, BridgeResult result, bool keepLink)
+{
+    const std::shared_ptr<Pending> pending = std::exchange(link->pending, {});
+    if (!pending) {
+        dropLink(link);
+        return;
+    }
+    link->deadline->stop();
+    link->reader.reset();
+    const QString key = link->queue->key;
+    BridgeQueue &queue = *link->queue;
+    if (keepLink) {
+        link->served = true;
+        link->idle->start(IdleConnectionMs);
+    } else {
+        dropLink(link);
+    }
+    // The slot is free for the next request before anyone hears of this one.
+    --queue.inFlight;
+    pump(key);
+    const std::vector<Completion> completions = std::move(pending->completions);
+    pending->completions.clear();
+    for (const Completion &completion : completions)
+        if (completion)
+            completion(result);
+    emit requestFinished();
+}
+
+void HueBridge::dropLink(Link *link)
+{
+    BridgeQueue &queue = *link->queue;
+    QSslSocket *socket = link->socket;
+    socket->disconnect();
+    link->deadline->stop();
+    link->idle->stop();
+    socket->abort();
+    socket->deleteLater();
+    const auto it = std::find_if(queue.links.begin(), queue.links.end(),
+        [link](const std::unique_ptr<Link> &l) { return l.get() == link; });
+    if (it != queue.links.end())
+        queue.links.erase(it); // link is gone from here on
 }
 
 bool HueBridge::chainLeadsToPin(
@@ -317,154 +619,4 @@ bool HueBridge::chainLeadsToPin(
         current = *next;
     }
     return false;
-}
-
-QNetworkAccessManager *HueBridge::manager()
-{
-    if (!m_manager) {
-        // Made on first use, on this object's thread; one for the object's life so that
-        // connections to the bridge are reused. No cache, no cookies worth keeping, no proxy:
-        // the bridge sits on the local network and the request path carries the API key.
-        m_manager = new QNetworkAccessManager(this);
-        m_manager->setProxy(QNetworkProxy::NoProxy);
-        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return m_manager;
-}
-
-void HueBridge::start(const QString &bridgeKey, const std::shared_ptr<Pending> &pending)
-{
-    QNetworkRequest request(pending->url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setSslConfiguration(m_tls);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(
-        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-
-    const QByteArray body = pending->hasBody ? pending->body : QByteArray();
-    QNetworkReply *reply = nullptr;
-    if (pending->method == "GET")
-        reply = manager()->get(request);
-    else if (pending->method == "POST")
-        reply = manager()->post(request, body);
-    else
-        reply = manager()->put(request, body);
-    reply->setReadBufferSize(ReadBufferBytes);
-
-    auto state = std::make_shared<RequestState>();
-    state->deadlineMs = m_deadlineMs;
-
-    // The whole request, not only each wait for data: a bridge that drips its reply would
-    // otherwise hold the connection for as long as it pleases.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, state] {
-        state->pastDeadline = true;
-        reply->abort();
-    });
-    deadline->start(m_deadlineMs);
-
-    // Cut off as soon as the reply is known to be too large, never after buffering it all.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, state] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > MaxReplyBytes) {
-            state->tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QIODevice::readyRead, this, [reply, state] {
-        if (!reply->isFinished() && readBounded(reply, *state))
-            reply->abort();
-    });
-
-    connect(reply, &QNetworkReply::sslErrors, this, [reply, state](const QList<QSslError> &errors) {
-        // Bridges name their bridge id, not their address, in the certificate: a host-name
-        // mismatch is the one error tolerated. Anything else fails the handshake.
-        QList<QSslError> tolerated;
-        for (const QSslError &error : errors) {
-            if (error.error() == QSslError::HostNameMismatch)
-                tolerated.append(error);
-            else if (state->tlsProblem.isEmpty())
-                state->tlsProblem = error.errorString();
-        }
-        reply->ignoreSslErrors(tolerated);
-    });
-    connect(reply, &QNetworkReply::encrypted, this, [this, reply, state] {
-        // Before anything is sent: the verified chain must lead to a pin.
-        if (!chainLeadsToPin(reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
-            state->unpinned = true;
-            reply->abort();
-        }
-    });
-    connect(
-        reply, &QNetworkReply::finished, this, [this, reply, state, deadline, pending, bridgeKey] {
-            deadline->stop();
-            reply->deleteLater();
-            readBounded(reply, *state); // what came with the end
-            BridgeResult result;
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            result.status = status;
-            auto finish = [&] {
-                // The slot is free for the next request before anyone hears of this one.
-                if (const auto queue = m_queues.value(bridgeKey)) {
-                    --queue->inFlight;
-                    pump(bridgeKey);
-                }
-                const std::vector<Completion> completions = std::move(pending->completions);
-                pending->completions.clear();
-                for (const Completion &completion : completions)
-                    if (completion)
-                        completion(result);
-            };
-            if (state->unpinned) {
-                result.error = QStringLiteral("the bridge's certificate is not pinned");
-            } else if (state->tooLarge) {
-                result.error
-                    = QStringLiteral("the reply is larger than %1 MB, more than any bridge "
-                                     "sends")
-                          .arg(MaxReplyBytes / (1024 * 1024));
-            } else if (state->pastDeadline) {
-                result.error = QStringLiteral("the bridge did not answer within %1")
-                                   .arg(durationText(state->deadlineMs));
-            } else if (status != 0 && (status < 200 || status > 299)) {
-                result.error
-                    = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
-            } else if (reply->error() != QNetworkReply::NoError) {
-                result.error = networkErrorText(reply->error());
-                if (reply->error() == QNetworkReply::SslHandshakeFailedError
-                    && !state->tlsProblem.isEmpty())
-                    result.error += QStringLiteral(": ") + state->tlsProblem;
-            } else if (!chainLeadsToPin(
-                           reply->sslConfiguration().peerCertificateChain(), m_certificates)) {
-                result.error = QStringLiteral("the bridge's certificate is not pinned");
-            } else {
-                const QByteArray body = std::move(state->body);
-                if (body.isEmpty()) {
-                    if (status == 204 || status == 205)
-                        result.ok = true;
-                    else
-                        result.error = QStringLiteral("the bridge sent an empty reply");
-                } else {
-                    // The charset the reply names; JSON without one is UTF-8.
-                    const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
-                    QStringDecoder decoder = charset.isEmpty()
-                        ? QStringDecoder(QStringConverter::Utf8)
-                        : QStringDecoder(charset.constData());
-                    if (!decoder.isValid()) {
-                        result.error = QStringLiteral("the reply names an unknown character set");
-                    } else {
-                        QString text = decoder.decode(body);
-                        if (decoder.hasError()) {
-                            result.error = QStringLiteral("the reply is not valid text in its "
-                                                          "character set");
-                        } else {
-                            result.ok = true;
-                            result.text = std::move(text);
-                        }
-                    }
-                }
-            }
-            finish();
-        });
 }

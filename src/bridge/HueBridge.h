@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -9,20 +10,24 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
-// Outcome of one bridge request: the reply text, or a failure with a readable reason.
+// Outcome of one bridge request: the reply, or a failure with a readable reason.
 struct BridgeResult
 {
     bool ok = false;
-    QString text; // reply body on success
+    // Reply body on success, as UTF-8 whatever character set it came in: kept as bytes, so
+    // that a poll can compare it with the last one and hand it to the decoder unconverted.
+    QByteArray body;
     QString error; // reason on failure (never contains the request path: it carries the key)
     int status = 0; // HTTP status when one was received
+
+    QString text() const { return QString::fromUtf8(body); }
 };
 
-// The one HTTPS client of the bridge. Every connection is pinned to the bridge roots: only
-// chains that verify up to a pinned certificate are accepted; the host name is not checked
-// because bridges carry their bridge id, not their address, in the certificate.
+// The one HTTPS client of the bridge: HTTP/1.1 over a few kept-alive TLS connections per
+// bridge, read and written on the client's own thread (a poll costs two writes and two reads
+// on connections already open, and no thread hand-offs). Every connection is pinned to the bridge
+// roots: only chains that verify up to a pinned certificate are accepted; the host name is not
+// checked because bridges carry their bridge id, not their address, in the certificate.
 //
 // The three operations may be called from any thread; the completion runs exactly once, on
 // the GUI thread, after the call has returned (requests still running or waiting when a
@@ -42,9 +47,10 @@ public:
 
     // A client pinned to the given certificates (none: every request fails).
     explicit HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent = nullptr);
+    // A client pinned to the bundled certificates, read on its first request: reading them
+    // loads the TLS library, which start-up has no need of before the first poll.
+    static HueBridge withBundledCertificates() { return HueBridge(LoadBundled(0)); }
     ~HueBridge() override;
-
-    const QList<QSslCertificate> &certificates() const { return m_certificates; }
 
     void getString(const QString &to, const QString &endpoint, Completion completion);
     void postString(
@@ -71,22 +77,45 @@ public:
     // A reply larger than this is cut off while it arrives and the request fails.
     static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
 
+signals:
+    // A request went out and has completed, its callers told (for those who measure).
+    void requestFinished();
+
+public:
+    // An idle connection is closed after this long without a request.
+    static constexpr int IdleConnectionMs = 30000;
+
 private:
+    // Never made from empty braces, so that HueBridge({}) stays a client without pins.
+    struct LoadBundled
+    {
+        explicit constexpr LoadBundled(int) { }
+    };
     struct Pending;
+    struct Link;
     struct BridgeQueue;
 
+    explicit HueBridge(LoadBundled);
     void send(const QByteArray &method, const QString &to, const QString &endpoint,
         const QByteArray &body, bool hasBody, Completion completion);
     void enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
         const QByteArray &body, bool hasBody, Completion completion);
     void pump(const QString &bridgeKey);
-    void start(const QString &bridgeKey, const std::shared_ptr<Pending> &pending);
-    QNetworkAccessManager *manager();
+    void start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending, bool retry);
+    Link *openLink(BridgeQueue &queue, const Pending &pending);
+    void writeRequest(Link *link);
+    // Reads what arrived; true when that completed the request (the link may be gone).
+    bool readReply(Link *link);
+    void linkClosed(Link *link, const QString &why);
+    void finish(Link *link, BridgeResult result, bool keepLink);
+    void dropLink(Link *link);
+    const QList<QSslCertificate> &pins();
 
+    bool m_loadBundled = false;
+    bool m_pinsLoaded = false;
     QList<QSslCertificate> m_certificates;
     QSslConfiguration m_tls;
-    QNetworkAccessManager *m_manager = nullptr;
-    // Per bridge (host and port): requests in flight and those waiting. Touched on this
+    // Per bridge (host and port): its connections, and the requests waiting. Touched on this
     // object's thread only.
     QHash<QString, std::shared_ptr<BridgeQueue>> m_queues;
     int m_deadlineMs = 10000;

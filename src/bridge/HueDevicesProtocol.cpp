@@ -114,13 +114,13 @@ HueCommunicationLights::HueCommunicationLights(HueBridge &client, QString bridge
 void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> withData)
 {
     // Nothing seen before: every reply is decoded.
-    fetchIfChanged(QString(),
+    fetchIfChanged(QByteArray(),
         [withData = std::move(withData)](
-            const std::optional<LightsResult> &result, const QString &) { withData(*result); });
+            const std::optional<LightsResult> &result, const QByteArray &) { withData(*result); });
 }
 
-void HueCommunicationLights::fetchIfChanged(const QString &lastReply,
-    std::function<void(const std::optional<LightsResult> &, const QString &)> withData)
+void HueCommunicationLights::fetchIfChanged(const QByteArray &lastReply,
+    std::function<void(const std::optional<LightsResult> &, const QByteArray &)> withData)
 {
     fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP,
         apiKey, QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,

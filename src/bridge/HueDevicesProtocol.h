@@ -31,8 +31,8 @@ public:
     void fetch(std::function<void(const LightsResult &)> withData) override;
     // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
     // result then. The text of each decoded reply comes along (empty on failure).
-    void fetchIfChanged(const QString &lastReply,
-        std::function<void(const std::optional<LightsResult> &, const QString &)> withData);
+    void fetchIfChanged(const QByteArray &lastReply,
+        std::function<void(const std::optional<LightsResult> &, const QByteArray &)> withData);
 
     // Lenient decode and mapping of a lights reply; no value when the reply is not an
     // object of objects.

@@ -66,13 +66,13 @@ HueCommunicationGroups::HueCommunicationGroups(HueBridge &client, QString bridge
 void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> withData)
 {
     // Nothing seen before: every reply is decoded.
-    fetchIfChanged(QString(),
+    fetchIfChanged(QByteArray(),
         [withData = std::move(withData)](
-            const std::optional<GroupsResult> &result, const QString &) { withData(*result); });
+            const std::optional<GroupsResult> &result, const QByteArray &) { withData(*result); });
 }
 
-void HueCommunicationGroups::fetchIfChanged(const QString &lastReply,
-    std::function<void(const std::optional<GroupsResult> &, const QString &)> withData)
+void HueCommunicationGroups::fetchIfChanged(const QByteArray &lastReply,
+    std::function<void(const std::optional<GroupsResult> &, const QByteArray &)> withData)
 {
     fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP,
         apiKey, QStringLiteral("groups"), &HueCommunicationGroups::decode, BridgeError::invalidData,

@@ -18,8 +18,8 @@ public:
     void fetch(std::function<void(const GroupsResult &)> withData) override;
     // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
     // result then. The text of each decoded reply comes along (empty on failure).
-    void fetchIfChanged(const QString &lastReply,
-        std::function<void(const std::optional<GroupsResult> &, const QString &)> withData);
+    void fetchIfChanged(const QByteArray &lastReply,
+        std::function<void(const std::optional<GroupsResult> &, const QByteArray &)> withData);
 
     // Rooms and zones only, sorted by name (locale-aware, case-insensitive, stable).
     static std::optional<QList<HueGroup>> decode(

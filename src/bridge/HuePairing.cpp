@@ -81,7 +81,7 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
             if (reply.ok) {
                 // Never the body: it carries the new API key.
                 consoleLine(QStringLiteral("[getBridgeAccess] Success:"));
-                completion(reply.text);
+                completion(reply.text());
             } else {
                 consoleLine(QStringLiteral("[getBridgeAccess] Error: ") + reply.error);
                 completion(std::nullopt);

@@ -15,13 +15,13 @@ HueCommunicationScenes::HueCommunicationScenes(HueBridge &client, QString bridge
 void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> withData)
 {
     // Nothing seen before: every reply is decoded.
-    fetchIfChanged(QString(),
+    fetchIfChanged(QByteArray(),
         [withData = std::move(withData)](
-            const std::optional<ScenesResult> &result, const QString &) { withData(*result); });
+            const std::optional<ScenesResult> &result, const QByteArray &) { withData(*result); });
 }
 
-void HueCommunicationScenes::fetchIfChanged(const QString &lastReply,
-    std::function<void(const std::optional<ScenesResult> &, const QString &)> withData)
+void HueCommunicationScenes::fetchIfChanged(const QByteArray &lastReply,
+    std::function<void(const std::optional<ScenesResult> &, const QByteArray &)> withData)
 {
     fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP,
         apiKey, QStringLiteral("scenes"), &HueCommunicationScenes::decode, BridgeError::invalidData,

@@ -18,8 +18,8 @@ public:
     void fetch(std::function<void(const ScenesResult &)> withData) override;
     // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
     // result then. The text of each decoded reply comes along (empty on failure).
-    void fetchIfChanged(const QString &lastReply,
-        std::function<void(const std::optional<ScenesResult> &, const QString &)> withData);
+    void fetchIfChanged(const QByteArray &lastReply,
+        std::function<void(const std::optional<ScenesResult> &, const QByteArray &)> withData);
 
     static std::optional<QList<HueScene>> decode(
         const QByteArray &json, const QString &bridgeIP, const QString &apiKey);

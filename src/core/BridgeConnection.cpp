@@ -81,15 +81,15 @@ BridgeConnection::BridgeConnection(AppSettings &settings, Preferences &prefs,
     connect(&m_settings, &AppSettings::scenesChanged, this, forget(scenesKind));
 }
 
-QString BridgeConnection::lastReplyFor(Kind kind) const
+QByteArray BridgeConnection::lastReplyFor(Kind kind) const
 {
     const LastReply &last = m_lastReply[kind];
     if (last.address != m_settings.hueIP() || last.key != m_settings.hueKey())
-        return QString();
+        return QByteArray();
     // The light list is arranged by the stored order, which the Lights pane may have changed.
     if (kind == lightsKind && last.lightOrder != storedLightOrder(m_prefs))
-        return QString();
-    return last.text;
+        return QByteArray();
+    return last.bytes;
 }
 
 void BridgeConnection::forgetReplies()
@@ -181,25 +181,24 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
     Fetcher(m_bridge, address, key)
         .fetchIfChanged(lastReplyFor(kind),
             [self, kind, handle, unchanged, address, key](
-                const std::optional<Result> &result, const QString &text) {
-                UI([self, kind, handle, unchanged, address, key, result, text] {
-                    if (!self)
-                        return;
-                    self->m_inFlight[kind] = false;
-                    if (!result) {
-                        if (unchanged)
-                            unchanged(self);
-                        return;
-                    }
-                    const bool taken = result->index() == 0;
-                    self->m_publishing = true;
-                    handle(self, *result);
-                    self->m_publishing = false;
-                    self->m_lastReply[kind] = taken
-                        ? LastReply {address, key, text,
-                            kind == lightsKind ? storedLightOrder(self->m_prefs) : QString()}
-                        : LastReply {};
-                });
+                const std::optional<Result> &result, const QByteArray &text) {
+                // The client completes on the GUI thread, after the call has returned.
+                if (!self)
+                    return;
+                self->m_inFlight[kind] = false;
+                if (!result) {
+                    if (unchanged)
+                        unchanged(self);
+                    return;
+                }
+                const bool taken = result->index() == 0;
+                self->m_publishing = true;
+                handle(self, *result);
+                self->m_publishing = false;
+                self->m_lastReply[kind] = taken
+                    ? LastReply {address, key, text,
+                        kind == lightsKind ? storedLightOrder(self->m_prefs) : QString()}
+                    : LastReply {};
             });
 }
 

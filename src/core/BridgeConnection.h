@@ -92,12 +92,12 @@ private:
     {
         QString address;
         QString key;
-        QString text;
+        QByteArray bytes;
         QString lightOrder; // lights: the stored order the published list was arranged by
     };
     LastReply m_lastReply[kindCount];
     bool m_publishing = false; // a fetch result is being assigned to the settings
-    QString lastReplyFor(Kind kind) const; // empty unless still comparable
+    QByteArray lastReplyFor(Kind kind) const; // empty unless still comparable
     void forgetReplies();
     // Starts a fetch of that kind unless one is still running; handle gets the result on the
     // GUI thread, after the kind is free again; unchanged runs instead when the reply is the one

@@ -4,7 +4,9 @@ namespace {
 class SystemClock final : public Clock
 {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    // In UTC: "now" is only ever compared with other instants, and local time would have the
+    // C library look at the time-zone file on every poll.
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 } // namespace
 

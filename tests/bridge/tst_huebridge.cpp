@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(o.calls, 1);
         QCOMPARE(o.result.ok, accepted);
         if (accepted) {
-            QCOMPARE(o.result.text, QString("{}"));
+            QCOMPARE(o.result.text(), QString("{}"));
         } else {
             QVERIFY(!o.result.error.isEmpty());
             // Refused before the request (and the key in its path) was sent.
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(o.calls, 1);
         QVERIFY(o.onGuiThread);
         QCOMPARE(o.result.ok, ok);
-        QCOMPARE(o.result.text, text);
+        QCOMPARE(o.result.text(), text);
         QCOMPARE(o.result.status, status);
         QCOMPARE(o.result.error.isEmpty(), ok);
         QVERIFY(!o.result.error.contains("secretkey"));
@@ -416,7 +416,7 @@ private slots:
         QCOMPARE(results.size(), 5);
         for (qsizetype i = 1; i < results.size(); ++i) {
             QVERIFY(results[i].ok);
-            QCOMPARE(results[i].text, QString(R"({"1":{}})"));
+            QCOMPARE(results[i].text(), QString(R"({"1":{}})"));
         }
         QCOMPARE(bridge.requests().size(), 2);
     }
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(o.calls, 1);
         QCOMPARE(o.result.ok, ok);
         if (ok) {
-            QCOMPARE(o.result.text.size(), size);
+            QCOMPARE(o.result.text().size(), size);
             return;
         }
         QVERIFY2(o.result.error.contains("8 MB"), qPrintable(o.result.error));
@@ -525,6 +525,64 @@ private slots:
             QVERIFY(request(client, "GET", bridge.address(), "api/k/lights").result.ok);
         QCOMPARE(bridge.requests().size(), 3);
         QCOMPARE(bridge.connectionCount(), 1);
+    }
+
+    // A bridge closes a kept-alive connection when it pleases, at worst just as a request goes
+    // out on it. The request then goes once more on a new connection; only a connection that
+    // fails its very first request, or a request closed on twice, is a failure.
+    void connectionClosedByTheBridge_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("warm"); // a first request has opened a connection to reuse
+        QTest::addColumn<bool>("closedWhileIdle");
+        QTest::addColumn<int>("closes"); // requests the bridge closes instead of answering
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("sent"); // times the request reached the bridge
+        QTest::newRow("closed while idle") << QByteArray("GET") << true << true << 0 << true << 1;
+        QTest::newRow("GET closed as it arrives")
+            << QByteArray("GET") << true << false << 1 << true << 2;
+        QTest::newRow("PUT closed as it arrives")
+            << QByteArray("PUT") << true << false << 1 << true << 2;
+        QTest::newRow("closed again on the new connection")
+            << QByteArray("GET") << true << false << 2 << false << 2;
+        QTest::newRow("closed on a new connection")
+            << QByteArray("GET") << false << false << 1 << false << 1;
+    }
+    void connectionClosedByTheBridge()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, warm);
+        QFETCH(bool, closedWhileIdle);
+        QFETCH(int, closes);
+        QFETCH(bool, ok);
+        QFETCH(int, sent);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        if (warm)
+            QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
+        if (closedWhileIdle) {
+            bridge.closeIdleConnections();
+            QTest::qWait(50); // the client hears of the close before its next request
+        }
+        const QByteArray path = "/api/secretkey/lights/1/state";
+        FixtureBridge::Reply closing;
+        closing.closeWithoutAnswer = true;
+        bridge.setReply(method, path, closing);
+        int seen = 0;
+        connect(&bridge, &FixtureBridge::requestReceived, &bridge,
+            [&](const FixtureBridge::Request &r) {
+                if (r.path == path && ++seen > closes)
+                    bridge.setReply(method, path, {200, R"([{"success":{}}])"});
+            });
+        const Outcome o = request(client, method, bridge.address(), path.mid(1), R"({"on":true})");
+        QCOMPARE(o.calls, 1);
+        QCOMPARE(o.result.ok, ok);
+        if (!ok)
+            QVERIFY2(o.result.error.contains("closed the connection"), qPrintable(o.result.error));
+        QVERIFY(!o.result.error.contains("secretkey"));
+        QCOMPARE(seen, sent);
     }
 
     void bundledCertificatesAreTheTwoPins()

@@ -241,6 +241,17 @@ void FixtureBridge::stop()
     }
 }
 
+void FixtureBridge::closeIdleConnections()
+{
+    QList<QSslSocket *> idle;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        if (!it.value()->inProgress && !it.value()->busy)
+            idle << it.key();
+    // Closing may take a connection out of the table at once.
+    for (QSslSocket *socket : idle)
+        socket->disconnectFromHost();
+}
+
 QString FixtureBridge::address() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port());
@@ -348,6 +359,13 @@ void FixtureBridge::processBuffer(Connection *c)
         const Reply reply = m_replies.value(request.method + ' ' + request.path, m_defaultReply);
         if (reply.neverReply) {
             c->dead = true;
+            return;
+        }
+        if (reply.closeWithoutAnswer) {
+            c->dead = true;
+            c->inProgress = false;
+            --m_inProgress;
+            socket->disconnectFromHost();
             return;
         }
         if (close)

@@ -59,6 +59,9 @@ public:
         // reads it, so that a huge reply costs the fixture no memory.
         qint64 generatedBodySize = 0;
         bool chunked = false; // send the body chunked, without a Content-Length
+        // Close the connection on reading the request, answering nothing (what a server
+        // does when a kept-alive connection times out just as a request arrives).
+        bool closeWithoutAnswer = false;
     };
 
     struct Request
@@ -99,6 +102,10 @@ public:
     void setReply(const QByteArray &method, const QByteArray &path, const Reply &reply);
     // Answer for requests without a scripted reply; 404 with an empty body by default.
     void setDefaultReply(const Reply &reply);
+
+    // Closes every connection that is not in the middle of a request, as a server does with
+    // connections kept alive for too long.
+    void closeIdleConnections();
 
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
