@@ -218,15 +218,24 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, ids);
-        const auto lights = HueCommunicationLights::decode(json, "ip", "key");
-        QString got = QStringLiteral("undecodable");
-        if (lights) {
+        const auto idsOf = [](const QByteArray &reply) {
+            const auto lights = HueCommunicationLights::decode(reply, "ip", "key");
+            if (!lights)
+                return QStringLiteral("undecodable");
             QStringList list;
             for (const HueLight &l : *lights)
                 list << l.lamp_id;
-            got = list.join(',');
-        }
-        QCOMPARE(got, ids);
+            return list.join(',');
+        };
+        QCOMPARE(idsOf(json), ids);
+        // The same bytes in storage with room after them, which holds what would complete or
+        // change the reply: only the reply's own bytes count.
+        QByteArray roomy;
+        roomy.reserve(json.size() + 256);
+        roomy.append(json).append(R"(}}},"9":{"state":{"reachable":true}}})");
+        roomy.truncate(json.size());
+        QVERIFY(roomy.data_ptr().freeSpaceAtEnd() >= 64);
+        QCOMPARE(idsOf(roomy), ids);
     }
 
     // Over the fixture bridge: the request, the delivered list, and each failure row.
