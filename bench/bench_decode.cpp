@@ -1,5 +1,6 @@
 // Decoding and mapping of a large bridge's replies (200 lights, 60 groups, 2,000 scenes),
-// against a plain simdjson parse of the same bytes. Prints MB/s of each and their ratio.
+// against a plain simdjson parse of the same bytes. Prints the time of each per kind and for
+// the whole bridge, and their ratio.
 //
 //   ./build/bench/bench_decode [iterations]
 
@@ -10,9 +11,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <simdjson.h>
+#include <vector>
 
 namespace {
 
@@ -122,56 +126,82 @@ int main(int argc, char **argv)
         qlonglong(lights.size()), qlonglong(l->size()), qlonglong(groups.size()),
         qlonglong(g->size()), qlonglong(scenes.size()), qlonglong(s->size()), iterations);
 
-    // Plain parse: the same bytes copied into padded buffers and parsed to a DOM, as the
+    // Plain parse: the same bytes copied into a padded buffer and parsed to a DOM, as the
     // decoder does before it walks the tree.
     simdjson::dom::parser parser;
     size_t sink = 0;
-    auto plain = [&] {
-        for (const QByteArray *doc : {&lights, &groups, &scenes}) {
-            const simdjson::padded_string padded(doc->constData(), size_t(doc->size()));
-            simdjson::dom::element root;
-            if (parser.parse(padded).get(root) == simdjson::SUCCESS)
-                sink += size_t(root.type());
-        }
+    const auto plain = [&](const QByteArray &doc) {
+        const simdjson::padded_string padded(doc.constData(), size_t(doc.size()));
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) == simdjson::SUCCESS)
+            sink += size_t(root.type());
     };
-    auto full = [&] {
-        sink += size_t(HueCommunicationLights::decode(lights, "10.0.0.2", "key")->size());
-        sink += size_t(HueCommunicationGroups::decode(groups, "10.0.0.2", "key")->size());
-        sink += size_t(HueCommunicationScenes::decode(scenes, "10.0.0.2", "key")->size());
+    struct Kind
+    {
+        const char *name;
+        const QByteArray *reply;
+        std::function<size_t()> decode;
+    };
+    const Kind kinds[] = {
+        {"lights", &lights,
+            [&] {
+                return size_t(HueCommunicationLights::decode(lights, "10.0.0.2", "key")->size());
+            }},
+        {"groups", &groups,
+            [&] {
+                return size_t(HueCommunicationGroups::decode(groups, "10.0.0.2", "key")->size());
+            }},
+        {"scenes", &scenes,
+            [&] {
+                return size_t(HueCommunicationScenes::decode(scenes, "10.0.0.2", "key")->size());
+            }},
     };
 
     for (int i = 0; i < 5; ++i) { // warm up
-        plain();
-        full();
+        for (const Kind &kind : kinds) {
+            plain(*kind.reply);
+            sink += kind.decode();
+        }
     }
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < iterations; ++i)
-        plain();
-    const double plainSeconds = seconds(std::chrono::steady_clock::now() - t0) / iterations;
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < iterations; ++i)
-        full();
-    const double fullSeconds = seconds(std::chrono::steady_clock::now() - t0) / iterations;
-
-    std::printf("plain simdjson parse:    %8.3f ms per bridge, %8.1f MB/s\n", plainSeconds * 1e3,
-        megabytes / plainSeconds);
-    std::printf("decode and map (3 kinds): %8.3f ms per bridge, %8.1f MB/s\n", fullSeconds * 1e3,
-        megabytes / fullSeconds);
-    // Each kind on its own.
-    auto perKind = [&](const char *name, auto &&decodeOnce) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < iterations; ++i)
-            sink += decodeOnce();
-        std::printf("  %-7s %8.3f ms\n", name,
-            seconds(std::chrono::steady_clock::now() - start) / iterations * 1e3);
+    // The machine may be shared: plain parse and decode take turns in short rounds, so a
+    // change of load falls on both, and each figure is the median of the rounds.
+    constexpr int Rounds = 15;
+    const int perRound = std::max(1, iterations / Rounds);
+    std::vector<double> plainMs[3], decodeMs[3], ratios;
+    for (int round = 0; round < Rounds; ++round) {
+        double plainTotal = 0, decodeTotal = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < perRound; ++i)
+                plain(*kinds[k].reply);
+            const double p = seconds(std::chrono::steady_clock::now() - t0) / perRound * 1e3;
+            t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < perRound; ++i)
+                sink += kinds[k].decode();
+            const double d = seconds(std::chrono::steady_clock::now() - t0) / perRound * 1e3;
+            plainMs[k].push_back(p);
+            decodeMs[k].push_back(d);
+            plainTotal += p;
+            decodeTotal += d;
+        }
+        ratios.push_back(decodeTotal / plainTotal);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     };
-    perKind("lights",
-        [&] { return size_t(HueCommunicationLights::decode(lights, "10.0.0.2", "key")->size()); });
-    perKind("groups",
-        [&] { return size_t(HueCommunicationGroups::decode(groups, "10.0.0.2", "key")->size()); });
-    perKind("scenes",
-        [&] { return size_t(HueCommunicationScenes::decode(scenes, "10.0.0.2", "key")->size()); });
-    std::printf("ratio decode-and-map / plain parse: %.2f  (checksum %zu)\n",
-        fullSeconds / plainSeconds, sink);
+
+    double plainSum = 0, decodeSum = 0;
+    std::printf("%-7s %14s %16s %8s\n", "", "plain parse ms", "decode+map ms", "ratio");
+    for (size_t k = 0; k < 3; ++k) {
+        const double p = median(plainMs[k]), d = median(decodeMs[k]);
+        plainSum += p;
+        decodeSum += d;
+        std::printf("%-7s %14.3f %16.3f %8.2f\n", kinds[k].name, p, d, d / p);
+    }
+    std::printf("%-7s %14.3f %16.3f  (%.0f / %.0f MB/s)\n", "bridge", plainSum, decodeSum,
+        megabytes / plainSum * 1e3, megabytes / decodeSum * 1e3);
+    std::printf("ratio decode-and-map / plain parse: %.2f  (median of %d rounds; checksum %zu)\n",
+        median(ratios), Rounds, sink);
     return 0;
 }
