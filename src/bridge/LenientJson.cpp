@@ -192,6 +192,26 @@ std::optional<LeadingFloats> floats(Element e)
 
 qsizetype Interner::handle(std::string_view utf8)
 {
+    // Numerals of up to three digits (light, group and sensor ids) index a table directly:
+    // "7", "07" and "007" each have a place of their own.
+    const size_t size = utf8.size();
+    if (size >= 1 && size <= 3) {
+        size_t index = 0;
+        bool digits = true;
+        for (const char c : utf8) {
+            digits = digits && c >= '0' && c <= '9';
+            index = index * 10 + size_t(c - '0');
+        }
+        if (digits) {
+            index += size == 1 ? 0 : size == 2 ? 10 : 110;
+            if (m_numerals.empty())
+                m_numerals.assign(1110, -1);
+            qsizetype &h = m_numerals[index];
+            if (h < 0)
+                h = m_store.place(utf8);
+            return h;
+        }
+    }
     if (!utf8.empty() && utf8.size() < 2 * sizeof(quint64))
         return shortHandle(utf8);
     const auto [it, inserted] = m_seen.try_emplace(utf8);
@@ -213,7 +233,7 @@ qsizetype Interner::shortHandle(std::string_view utf8)
     const size_t mask = m_short.size() - 1;
     for (size_t i = shortSlot(key) & mask;; i = (i + 1) & mask) {
         ShortSlot &slot = m_short[i];
-        if (slot.key == key)
+        if (slot.key[0] == key[0] && slot.key[1] == key[1]) // not ==, which calls memcmp
             return slot.handle;
         if (slot.key[0] == 0) {
             slot.key = key;

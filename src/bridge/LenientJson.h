@@ -243,6 +243,7 @@ private:
         qsizetype handle = -1;
     };
     static size_t shortSlot(const ShortKey &key);
+    std::vector<qsizetype> m_numerals; // handles of "0"-"9", "00"-"99", "000"-"999"; -1: none yet
     std::vector<ShortSlot> m_short; // a power of two in size, at most half full
     size_t m_shortCount = 0;
     std::unordered_map<std::string_view, qsizetype> m_seen;

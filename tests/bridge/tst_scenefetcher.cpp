@@ -40,6 +40,10 @@ private slots:
             R"("version":3,"recycle":false)",
             "s:Relax GroupScene group=4 lights=1/2");
         row("lights not texts", R"("name":"a","version":2,"lights":[1])", "s:a  group= lights=");
+        row("light ids alike but for zeros and length",
+            R"("name":"a","version":2,"lights":["7","07","007","7","0","1000","7x","00000000000000007"])"
+            R"(,"group":"07")",
+            "s:a  group=07 lights=7/07/007/7/0/1000/7x/00000000000000007");
         row("group as number", R"("name":"a","version":2,"group":4)", "s:a  group= lights=");
     }
     void mapping()
