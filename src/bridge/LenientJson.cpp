@@ -190,28 +190,77 @@ std::optional<LeadingFloats> floats(Element e)
     return out;
 }
 
-qsizetype Interner::handle(std::string_view utf8)
+namespace {
+// "0"-"9", "00"-"99" and "000"-"999", each followed by its terminator: constant texts, like
+// string literals. Ids of lights and groups are such numerals and recur in every group and
+// scene; a QString over constant data is copied and dropped without touching a reference
+// count, and detaches on its first change like any literal.
+constexpr size_t NumeralChars = 10 * 2 + 100 * 3 + 1000 * 4;
+constexpr std::array<char16_t, NumeralChars> makeNumerals()
 {
-    // Numerals of up to three digits (light, group and sensor ids) index a table directly:
-    // "7", "07" and "007" each have a place of their own.
-    const size_t size = utf8.size();
-    if (size >= 1 && size <= 3) {
-        size_t index = 0;
-        bool digits = true;
-        for (const char c : utf8) {
-            digits = digits && c >= '0' && c <= '9';
-            index = index * 10 + size_t(c - '0');
-        }
-        if (digits) {
-            index += size == 1 ? 0 : size == 2 ? 10 : 110;
-            if (m_numerals.empty())
-                m_numerals.assign(1110, -1);
-            qsizetype &h = m_numerals[index];
-            if (h < 0)
-                h = m_store.place(utf8);
-            return h;
+    std::array<char16_t, NumeralChars> out {};
+    size_t at = 0;
+    for (size_t digits = 1, count = 10; digits <= 3; ++digits, count *= 10) {
+        for (size_t value = 0; value < count; ++value) {
+            size_t rest = value;
+            for (size_t d = digits; d-- > 0; rest /= 10)
+                out[at + d] = char16_t(u'0' + rest % 10);
+            out[at + digits] = u'\0';
+            at += digits + 1;
         }
     }
+    return out;
+}
+constexpr std::array<char16_t, NumeralChars> Numerals = makeNumerals();
+
+// The constant text of utf8 when it is a numeral of up to three digits.
+std::optional<QString> numeral(std::string_view utf8)
+{
+    const size_t size = utf8.size();
+    if (size < 1 || size > 3)
+        return std::nullopt;
+    size_t value = 0;
+    for (const char c : utf8) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + size_t(c - '0');
+    }
+    const size_t at = size == 1 ? value * 2 : size == 2 ? 20 + value * 3 : 320 + value * 4;
+    return QString(QString::DataPointer(
+        nullptr, const_cast<char16_t *>(Numerals.data() + at), qsizetype(size)));
+}
+
+// The words of the bridge's own vocabulary that recur in every record of a kind (scene and
+// group types), as constant texts for the same reason.
+std::optional<QString> vocabularyWord(std::string_view utf8)
+{
+    static constexpr std::u16string_view Words[] = {u"GroupScene", u"LightScene", u"Room", u"Zone",
+        u"LightGroup", u"Entertainment", u"Luminaire", u"LightSource"};
+    for (const std::u16string_view word : Words) {
+        if (word.size() != utf8.size())
+            continue;
+        size_t i = 0;
+        while (i < word.size() && word[i] == char16_t(static_cast<unsigned char>(utf8[i])))
+            ++i;
+        if (i == word.size())
+            return QString(QString::DataPointer(
+                nullptr, const_cast<char16_t *>(word.data()), qsizetype(word.size())));
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString Interner::operator()(std::string_view utf8)
+{
+    if (std::optional<QString> n = numeral(utf8))
+        return std::move(*n);
+    if (std::optional<QString> w = vocabularyWord(utf8))
+        return std::move(*w);
+    return m_store.copyOf(handle(utf8));
+}
+
+qsizetype Interner::handle(std::string_view utf8)
+{
     if (!utf8.empty() && utf8.size() < 2 * sizeof(quint64))
         return shortHandle(utf8);
     const auto [it, inserted] = m_seen.try_emplace(utf8);

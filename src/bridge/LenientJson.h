@@ -216,7 +216,7 @@ private:
 class Interner
 {
 public:
-    QString operator()(std::string_view utf8) { return m_store.copyOf(handle(utf8)); }
+    QString operator()(std::string_view utf8);
     std::optional<QString> text(Element e);
     std::optional<QStringList> texts(Element e);
     // A text of its own, for those that do not recur (record ids, names).
@@ -243,7 +243,6 @@ private:
         qsizetype handle = -1;
     };
     static size_t shortSlot(const ShortKey &key);
-    std::vector<qsizetype> m_numerals; // handles of "0"-"9", "00"-"99", "000"-"999"; -1: none yet
     std::vector<ShortSlot> m_short; // a power of two in size, at most half full
     size_t m_shortCount = 0;
     std::unordered_map<std::string_view, qsizetype> m_seen;

@@ -79,8 +79,10 @@ private slots:
     void decodedTextsAreValuesOfTheirOwn()
     {
         const QString longName(300, QLatin1Char('n'));
-        QByteArray json = R"({"a1":{"name":"One","version":2,"lights":["1","2"],"group":"4"},)";
-        json += R"("b2":{"name":"Küche","version":2,"lights":["2","1"],"group":"4"},)";
+        QByteArray json
+            = R"({"a1":{"name":"One","version":2,"lights":["1","2"],"group":"4","type":"GroupScene"},)";
+        json
+            += R"("b2":{"name":"Küche","version":2,"lights":["2","1"],"group":"4","type":"GroupScene"},)";
         json += "\"c3\":{\"name\":\"" + longName.toLatin1()
             + "\",\"version\":2,\"lights\":[\"1\"]},";
         json += R"("d4":{"name":"Dropped","version":1}})";
@@ -97,12 +99,15 @@ private slots:
         HueScene &first = (*scenes)[0];
         first.name.append(QLatin1Char('!'));
         first.lights[0][0] = QLatin1Char('9');
+        first.type.append(QLatin1Char('s'));
         QCOMPARE(first.name, QString("One!"));
         QCOMPARE(name, QString("One"));
         QCOMPARE(first.lights, QStringList({"9", "2"}));
         QCOMPARE(scenes->at(1).lights, QStringList({"2", "1"}));
         QCOMPARE(scenes->at(2).lights, QStringList({"1"}));
         QCOMPARE(scenes->at(1).name, QString("Küche"));
+        QCOMPARE(first.type, QString("GroupScenes"));
+        QCOMPARE(scenes->at(1).type, QString("GroupScene"));
         QCOMPARE(scenes->at(2).name, longName);
         QCOMPARE(scenes->at(2).scene_id, QString("c3"));
         for (const HueScene &s : *scenes) {
@@ -114,6 +119,8 @@ private slots:
         scenes.reset();
         QCOMPARE(name, QString("One"));
         QCOMPARE(light, QString("2"));
+        QCOMPARE(
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(light.utf16())), QString("2"));
         QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(id.utf16())), QString("b2"));
         id.append(QStringLiteral("-more"));
         QCOMPARE(id, QString("b2-more"));
