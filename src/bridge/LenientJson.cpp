@@ -157,12 +157,24 @@ template<typename Make> std::optional<QStringList> textsMadeBy(Element e, Make &
     if (e.type() != simdjson::dom::element_type::ARRAY)
         return std::nullopt;
     const simdjson::dom::array array = e.get_array().value_unsafe();
-    QStringList out;
-    out.reserve(qsizetype(array.size()));
+    // The parser counts up to 0xFFFFFF items; a longer list is appended to as it is read.
+    const size_t count = array.size();
+    if (count >= 0xFFFFFF) {
+        QStringList out;
+        for (const Element item : array) {
+            if (item.type() != simdjson::dom::element_type::STRING)
+                return std::nullopt;
+            out.append(make(item.get_string().value_unsafe()));
+        }
+        return out;
+    }
+    // Filled in place: append's checks cost more than the texts it adds.
+    QStringList out(static_cast<qsizetype>(count));
+    QString *slot = out.data();
     for (const Element item : array) {
         if (item.type() != simdjson::dom::element_type::STRING)
             return std::nullopt;
-        out.append(make(item.get_string().value_unsafe()));
+        *slot++ = make(item.get_string().value_unsafe());
     }
     return out;
 }
