@@ -270,6 +270,22 @@ private slots:
         QCOMPARE(bridge.connectionCount(), 0);
     }
 
+    // Ids in a path come from the bridge's own replies: none may add a line to the request.
+    void lineBreakInAPathAddsNoHeader()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(
+            client, "PUT", bridge.address(), "api/k/lights/1\r\nX-Injected: 1\r\n/state", "{}");
+        QCOMPARE(o.calls, 1);
+        for (const FixtureBridge::Request &r : bridge.requests()) {
+            QVERIFY(!r.hasHeader("X-Injected"));
+            QVERIFY(!r.path.contains('\n') && !r.path.contains('\r'));
+        }
+    }
+
     void unreachableBridgeFails()
     {
         FixtureBridge bridge;
