@@ -179,16 +179,16 @@ const QList<QSslCertificate> &HueBridge::pins()
     m_pinsLoaded = true;
     if (m_loadBundled)
         m_certificates = bundledCertificates();
-    m_tls = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration &tls = m_tls.emplace(QSslConfiguration::defaultConfiguration());
     // The pins are the only trust anchors: setting them also keeps Qt from loading the
     // system's roots on demand.
-    m_tls.setCaCertificates(m_certificates);
-    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setCaCertificates(m_certificates);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // A resumed session carries no peer chain to check, so every connection does a full
     // handshake (connections are kept alive, so this costs little).
-    m_tls.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
-    m_tls.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
-    m_tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
+    tls.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+    tls.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
     return m_certificates;
 }
 
@@ -372,7 +372,7 @@ HueBridge::Link *HueBridge::openLink(BridgeQueue &queue, const Pending &)
     QSslSocket *socket = link->socket;
     // No proxy: the bridge sits on the local network and the request path carries the key.
     socket->setProxy(QNetworkProxy::NoProxy);
-    socket->setSslConfiguration(m_tls);
+    socket->setSslConfiguration(*m_tls);
     socket->setReadBufferSize(ReadBufferBytes);
     link->deadline = new QTimer(socket);
     link->deadline->setSingleShot(true);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Outcome of one bridge request: the reply, or a failure with a readable reason.
 struct BridgeResult
@@ -114,7 +115,9 @@ private:
     bool m_loadBundled = false;
     bool m_pinsLoaded = false;
     QList<QSslCertificate> m_certificates;
-    QSslConfiguration m_tls;
+    // Made with the pins on the first request: even an empty configuration loads the TLS
+    // library, which start-up has no need of before the icon is out.
+    std::optional<QSslConfiguration> m_tls;
     // Per bridge (host and port): its connections, and the requests waiting. Touched on this
     // object's thread only.
     QHash<QString, std::shared_ptr<BridgeQueue>> m_queues;

@@ -1,6 +1,8 @@
 #include "FixtureBridge.h"
+#include "RefusedPort.h"
 #include "bridge/HueBridge.h"
 
+#include <QFile>
 #include <QSslConfiguration>
 #include <QTest>
 #include <QThread>
@@ -49,6 +51,25 @@ class TestHueBridge : public QObject
 {
     Q_OBJECT
 private slots:
+    // First of all, while nothing else in this process has used TLS: the app builds its client
+    // before its tray icon, and loading the TLS library would delay the icon for nothing.
+    void buildingTheClientLoadsNoTlsLibrary()
+    {
+        auto loaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libcrypto");
+        };
+        if (loaded())
+            QSKIP("the TLS library was loaded before this test");
+        HueBridge client = HueBridge::withBundledCertificates();
+        QVERIFY(!loaded());
+        // The first request reads the pins, which does load it.
+        const RefusedPort refused;
+        const Outcome o = request(client, "GET", refused.address(), "api");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(loaded());
+    }
+
     void pinning_data()
     {
         QTest::addColumn<FixtureBridge::Presenting>("presenting");
