@@ -342,15 +342,28 @@ void HueBridge::pump(const QString &bridgeKey)
 void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending, bool retry)
 {
     Link *link = nullptr;
-    if (!retry) {
+    // A kept-alive connection may be closed by the bridge just as a request goes out on it;
+    // a GET or PUT then goes once more, which repeats nothing. A POST (pairing, a new
+    // schedule) must never reach the bridge twice, so it always goes on a new connection.
+    const bool repeatable = !pending->wire.startsWith("POST ");
+    if (!retry && repeatable) {
         for (const std::unique_ptr<Link> &candidate : queue.links)
             if (!candidate->pending && candidate->ready) {
                 link = candidate.get();
                 break;
             }
     }
-    if (!link)
+    if (!link) {
+        // No more connections than requests allowed at once: an idle one makes room.
+        if (qsizetype(queue.links.size()) >= m_maxParallel) {
+            for (const std::unique_ptr<Link> &candidate : queue.links)
+                if (!candidate->pending) {
+                    dropLink(candidate.get());
+                    break;
+                }
+        }
         link = openLink(queue, *pending);
+    }
     link->idle->stop();
     link->pending = pending;
     link->reader.emplace(MaxReplyBytes);
@@ -526,7 +539,8 @@ void HueBridge::linkClosed(Link *link, const QString &why)
     }
     if (link->served && !reader.receivedAnything() && !link->pending->resent) {
         // The bridge closed a kept-alive connection just as the request went out on it: it
-        // never saw the request, so it goes once more, on a connection of its own.
+        // never saw the request, so it goes once more, on a connection of its own. (Only GET
+        // and PUT are ever sent on a kept-alive connection.)
         const std::shared_ptr<Pending> pending = std::exchange(link->pending, {});
         pending->resent = true;
         BridgeQueue &queue = *link->queue;

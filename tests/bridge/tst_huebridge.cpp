@@ -565,7 +565,7 @@ private slots:
     }
 
     // A bridge closes a kept-alive connection when it pleases, at worst just as a request goes
-    // out on it. The request then goes once more on a new connection; only a connection that
+    // out on it. A GET or PUT then goes once more on a new connection; only a connection that
     // fails its very first request, or a request closed on twice, is a failure.
     void connectionClosedByTheBridge_data()
     {
@@ -580,6 +580,9 @@ private slots:
             << QByteArray("GET") << true << false << 1 << true << 2;
         QTest::newRow("PUT closed as it arrives")
             << QByteArray("PUT") << true << false << 1 << true << 2;
+        // A POST goes on a new connection of its own, so it is never sent twice.
+        QTest::newRow("POST closed as it arrives")
+            << QByteArray("POST") << true << false << 1 << false << 1;
         QTest::newRow("closed again on the new connection")
             << QByteArray("GET") << true << false << 2 << false << 2;
         QTest::newRow("closed on a new connection")
