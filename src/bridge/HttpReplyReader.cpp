@@ -218,12 +218,18 @@ qsizetype HttpReplyReader::takeBody(const char *data, qsizetype size)
         appendBody(data, size);
         return size;
     }
+    const qsizetype n = takeCounted(data, size);
+    if (m_remaining == 0 && m_state == State::Body)
+        m_state = State::Done;
+    return n;
+}
+
+qsizetype HttpReplyReader::takeCounted(const char *data, qsizetype size)
+{
     const qsizetype n = qsizetype(std::min<qint64>(size, m_remaining));
     if (!appendBody(data, n))
         return size;
     m_remaining -= n;
-    if (m_remaining == 0)
-        m_state = State::Done;
     return n;
 }
 
@@ -267,11 +273,8 @@ qsizetype HttpReplyReader::takeChunked(const char *data, qsizetype size)
         return taken;
     }
     case ChunkStep::Data: {
-        const qsizetype n = qsizetype(std::min<qint64>(size, m_remaining));
-        if (!appendBody(data, n))
-            return size;
-        m_remaining -= n;
-        if (m_remaining == 0)
+        const qsizetype n = takeCounted(data, size);
+        if (m_remaining == 0 && m_state == State::Body)
             m_chunkStep = ChunkStep::DataEnd;
         return n;
     }

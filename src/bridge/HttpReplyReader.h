@@ -49,6 +49,8 @@ private:
     qsizetype takeHead(const char *data, qsizetype size);
     qsizetype takeBody(const char *data, qsizetype size);
     qsizetype takeChunked(const char *data, qsizetype size);
+    // Up to m_remaining bytes into the body (all of size when that fails the reply).
+    qsizetype takeCounted(const char *data, qsizetype size);
     bool appendBody(const char *data, qsizetype size);
     // Collects one CRLF-ended line of the chunk framing into m_line; true once complete.
     bool takeLine(const char *data, qsizetype size, qsizetype &taken);

@@ -118,7 +118,7 @@ struct HueBridge::Pending
 {
     QByteArray target; // method and path: what joins waiting duplicate reads
     QByteArray wire; // the whole request as sent
-    bool read = false;
+    bool repeatable = false; // GET and PUT: sending it again repeats nothing
     bool resent = false; // already sent once more after a connection closed under it
     std::vector<Completion> completions; // several when waiting reads were joined
 };
@@ -300,7 +300,7 @@ void HueBridge::enqueue(const QByteArray &method, const QString &to, const QStri
     }
     auto pending = std::make_shared<Pending>();
     pending->target = target;
-    pending->read = read;
+    pending->repeatable = method != "POST";
     QByteArray hostHeader = host.contains(QLatin1Char(':'))
         ? '[' + host.toLatin1() + ']'
         : url.host(QUrl::FullyEncoded).toLatin1();
@@ -345,8 +345,7 @@ void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pendin
     // A kept-alive connection may be closed by the bridge just as a request goes out on it;
     // a GET or PUT then goes once more, which repeats nothing. A POST (pairing, a new
     // schedule) must never reach the bridge twice, so it always goes on a new connection.
-    const bool repeatable = !pending->wire.startsWith("POST ");
-    if (!retry && repeatable) {
+    if (!retry && pending->repeatable) {
         for (const std::unique_ptr<Link> &candidate : queue.links)
             if (!candidate->pending && candidate->ready) {
                 link = candidate.get();
@@ -362,7 +361,7 @@ void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pendin
                     break;
                 }
         }
-        link = openLink(queue, *pending);
+        link = openLink(queue);
     }
     link->idle->stop();
     link->pending = pending;
@@ -376,7 +375,7 @@ void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pendin
     // Otherwise it goes out once the new connection is encrypted and pinned.
 }
 
-HueBridge::Link *HueBridge::openLink(BridgeQueue &queue, const Pending &)
+HueBridge::Link *HueBridge::openLink(BridgeQueue &queue)
 {
     auto owned = std::make_unique<Link>();
     Link *link = owned.get();

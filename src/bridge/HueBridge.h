@@ -103,7 +103,7 @@ private:
         const QByteArray &body, bool hasBody, Completion completion);
     void pump(const QString &bridgeKey);
     void start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending, bool retry);
-    Link *openLink(BridgeQueue &queue, const Pending &pending);
+    Link *openLink(BridgeQueue &queue);
     void writeRequest(Link *link);
     // Reads what arrived; true when that completed the request (the link may be gone).
     bool readReply(Link *link);
