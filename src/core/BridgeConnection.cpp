@@ -25,11 +25,6 @@ namespace {
 constexpr int kPollerIntervalMs = 3500;
 constexpr qint64 kIdleBeforePollMs = 3000;
 
-QString storedLightOrder(const Preferences &prefs)
-{
-    return prefs.string(QStringLiteral("lightOrder")).value_or(QString());
-}
-
 // A record of a fresh list keeps the identity of the record it replaces (same bridge id): an
 // unchanged record then compares equal, and the rows that show it stay the same rows.
 template<typename Record>
@@ -87,7 +82,7 @@ QByteArray BridgeConnection::lastReplyFor(Kind kind) const
     if (last.address != m_settings.hueIP() || last.key != m_settings.hueKey())
         return QByteArray();
     // The light list is arranged by the stored order, which the Lights pane may have changed.
-    if (kind == lightsKind && last.lightOrder != storedLightOrder(m_prefs))
+    if (kind == lightsKind && last.lightOrder != storedDeviceOrder(m_prefs))
         return QByteArray();
     return last.bytes;
 }
@@ -197,7 +192,7 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
                 self->m_publishing = false;
                 self->m_lastReply[kind] = taken
                     ? LastReply {address, key, text,
-                        kind == lightsKind ? storedLightOrder(self->m_prefs) : QString()}
+                        kind == lightsKind ? storedDeviceOrder(self->m_prefs) : QString()}
                     : LastReply {};
             });
 }

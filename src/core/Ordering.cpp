@@ -19,11 +19,14 @@ void saveDeviceOrder(Preferences &prefs, const QList<HueLight> &lights)
     prefs.setString(QStringLiteral("lightOrder"), _getDeviceOrder(lights).join(QLatin1Char(',')));
 }
 
+QString storedDeviceOrder(const Preferences &prefs)
+{
+    return prefs.string(QStringLiteral("lightOrder")).value_or(QString());
+}
+
 QStringList loadDeviceOrder(const Preferences &prefs)
 {
-    return prefs.string(QStringLiteral("lightOrder"))
-        .value_or(QString())
-        .split(QLatin1Char(','), Qt::KeepEmptyParts);
+    return storedDeviceOrder(prefs).split(QLatin1Char(','), Qt::KeepEmptyParts);
 }
 
 QList<HueLight> orderedLights(const Preferences &prefs, const QList<HueLight> &lights)

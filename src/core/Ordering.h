@@ -10,6 +10,8 @@ class Preferences;
 // The user's light order, stored as lamp ids joined by "," under "lightOrder".
 void saveDeviceOrder(Preferences &prefs, const QList<HueLight> &lights);
 QStringList loadDeviceOrder(const Preferences &prefs);
+// The stored order as it stands (empty when none): what the order was, to tell a change.
+QString storedDeviceOrder(const Preferences &prefs);
 QStringList _getDeviceOrder(const QList<HueLight> &lights);
 
 // Lights named by the stored order first, in that order, then the rest in input order; every
