@@ -464,8 +464,8 @@ private slots:
         QTest::addColumn<bool>("chunked");
         QTest::addColumn<bool>("ok");
         constexpr qint64 MB = 1024 * 1024;
-        QTest::newRow("64 MB, length declared") << 64 * MB << false << false;
-        QTest::newRow("64 MB in chunks") << 64 * MB << true << false;
+        QTest::newRow("256 MB, length declared") << 256 * MB << false << false;
+        QTest::newRow("256 MB in chunks") << 256 * MB << true << false;
         QTest::newRow("2 MB in chunks is delivered") << 2 * MB << true << true;
     }
     void oversizedReplyIsCutOff()
@@ -490,9 +490,11 @@ private slots:
         }
         QVERIFY2(o.result.error.contains("8 MB"), qPrintable(o.result.error));
         QVERIFY(!o.result.error.contains("secretkey"));
-        // Cut off while it was coming, not read to the end first.
+        // Cut off while it was coming, not read to the end first. How far the bridge gets ahead
+        // of the client depends on the kernel's socket buffers, which grow to tens of megabytes
+        // on loopback, so only "not all of it" is certain.
         QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
-        QVERIFY2(bridge.generatedBytesSent() < 16 * 1024 * 1024,
+        QVERIFY2(bridge.generatedBytesSent() < size,
             qPrintable(QString::number(bridge.generatedBytesSent())));
     }
 
