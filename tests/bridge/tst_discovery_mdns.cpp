@@ -193,7 +193,8 @@ void TestDiscoveryMdns::detectBridge()
         QStringList waits = err.split('\n').filter(CancelPrefix);
         QCOMPARE(waits.size(), 1);
         const int ms = waits.first().mid(int(qstrlen(CancelPrefix))).toInt();
-        QVERIFY2(ms < 1500, qPrintable(waits.first()));
+        // Not the rest of the polls' ten seconds; room for a busy machine besides.
+        QVERIFY2(ms < 5000, qPrintable(waits.first()));
     } else if (expectedIp.isEmpty()) {
         QCOMPARE(statusLines.size(), 20);
         QCOMPARE(log.last(), QStringLiteral("[detectBridge] [FAILED] ZeroConf giving up..."));

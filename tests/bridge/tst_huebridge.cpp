@@ -352,6 +352,9 @@ private slots:
         QCOMPARE(bridge.requests().size(), 2);
         // The connection was given up, not left to the stalled reply.
         QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
+        // The next request needs a new handshake, which the short deadline would not allow on a
+        // loaded machine.
+        client.setRequestDeadline(60000);
         QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
     }
 

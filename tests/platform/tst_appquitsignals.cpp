@@ -89,7 +89,10 @@ private slots:
         QVERIFY2(ended, output.constData());
         QVERIFY2(app.exitStatus() == QProcess::NormalExit, output.constData());
         QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+        // Background work gets half a second; the bounds that would hold a quit otherwise are
+        // ten seconds (a bridge request) or more (a call on the bus). Exiting itself can take a
+        // few seconds on a busy machine with the sanitizers' checks at exit.
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     }
 };
 

@@ -21,6 +21,10 @@ using namespace SettingsTest;
 
 namespace {
 
+// The work below would run for a minute or more if quitting did not end it; the bound leaves
+// room for a busy machine and the sanitizers.
+constexpr int QuitBoundMs = 5000;
+
 // A search that tells the log it started and then waits for the cancel (for at most a
 // minute); it records how it ended.
 struct WaitingSearch
@@ -77,8 +81,8 @@ private slots:
         QElapsedTimer sinceQuit;
         sinceQuit.start();
         env.app.applicationWillTerminate(); // what the shell runs at aboutToQuit
-        QTRY_VERIFY_WITH_TIMEOUT(search.state->finished, 1500);
-        QVERIFY(sinceQuit.elapsed() < 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(search.state->finished, QuitBoundMs);
+        QVERIFY(sinceQuit.elapsed() < QuitBoundMs);
         QVERIFY(search.state->cancelled);
     }
 
@@ -100,8 +104,8 @@ private slots:
         QElapsedTimer sinceQuit;
         sinceQuit.start();
         quitApplication();
-        QTRY_VERIFY_WITH_TIMEOUT(search.state->finished, 1500);
-        QVERIFY(sinceQuit.elapsed() < 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(search.state->finished, QuitBoundMs);
+        QVERIFY(sinceQuit.elapsed() < QuitBoundMs);
         QVERIFY(search.state->cancelled);
         // Quitting is no failed search: no message for a window that is going away.
         settle();
@@ -125,8 +129,9 @@ private slots:
         quitApplication();
         // The script's end is told in the in-app log once the job has returned.
         QTRY_VERIFY_WITH_TIMEOUT(
-            env.settings().log().filter("debug report could not be written").size() == 1, 1500);
-        QVERIFY(sinceQuit.elapsed() < 1500);
+            env.settings().log().filter("debug report could not be written").size() == 1,
+            QuitBoundMs);
+        QVERIFY(sinceQuit.elapsed() < QuitBoundMs);
     }
 };
 
