@@ -52,7 +52,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display number nobody uses: the X server picks it and tells, so two runs never share one.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# No reset when the last client leaves: a probe that came and went would fail the next client.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=:$(tr -d '[:space:]' <"$work/display")

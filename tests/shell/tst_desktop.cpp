@@ -115,12 +115,13 @@ public:
                 return false;
             }
 
-        // The X server picks a free display and tells us its number.
+        // The X server picks a free display and tells us its number. It must not reset when
+        // its last client leaves: a probe that came and went would make the next client fail.
         int fds[2];
         if (pipe(fds) != 0)
             return fail("pipe");
         pids.push_back(spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp"},
+                                 "1280x800x24", "-nolisten", "tcp", "-noreset"},
             fds[1]));
         close(fds[1]);
         const std::string display = readLine(fds[0], 20000);
