@@ -48,6 +48,9 @@
 
 namespace {
 
+// A loaded machine can take seconds to map, paint or pass the focus to a window.
+constexpr int kDesktopWaitMs = 10000;
+
 // Starts a child process that dies with us. writeFd, when given, stays open in the child
 // (for -displayfd and --print-address).
 pid_t spawn(const std::vector<std::string> &args, int writeFd = -1)
@@ -212,7 +215,7 @@ bool xdotool(const QStringList &args)
 // Waits for the condition with a bound generous enough for a loaded machine.
 bool eventually(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 10000);
+    return QTest::qWaitFor(condition, kDesktopWaitMs);
 }
 
 // Clicks the given mouse button at a point of the screen.
@@ -354,7 +357,7 @@ private slots:
         free(k);
         xcb_key_symbols_free(symbols);
 
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kDesktopWaitMs);
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
         const QString path = MenuTrackingBroadcast::objectPath();
@@ -389,7 +392,7 @@ private slots:
     {
         // The tray has embedded the icon and painted it.
         QTRY_VERIFY_WITH_TIMEOUT(
-            icon().isValid() && icon().width() > 0 && paintedIn(icon()), 10000);
+            icon().isValid() && icon().width() > 0 && paintedIn(icon()), kDesktopWaitMs);
         if (menu()->isVisible())
             menu()->hide();
         while (QMessageBox *alert = visibleQuitAlert())
@@ -398,11 +401,12 @@ private slots:
         settings->setWindowState(settings->windowState() & ~Qt::WindowMinimized);
         settings->hide();
         panel()->close();
-        QTRY_VERIFY(!panel()->isShown() && !panel()->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !panel()->isShown() && !panel()->window()->isVisible(), kDesktopWaitMs);
         // The focus has left our windows (the window manager moved it, Qt took note).
-        QTRY_VERIFY(!QGuiApplication::focusWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), kDesktopWaitMs);
         // Every opening posted its begin, every closing its end; count from here.
-        QTRY_COMPARE(m_tracking.ends, m_tracking.begins);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.ends, m_tracking.begins, kDesktopWaitMs);
         m_tracking.begins = m_tracking.ends = 0;
         m_terminated = 0;
     }
@@ -420,16 +424,17 @@ private slots:
     void clickOpensThePanelAndAClickElsewhereClosesIt()
     {
         QVERIFY(openPanel());
-        QTRY_COMPARE(m_tracking.begins, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.begins, 1, kDesktopWaitMs);
 
         // Under the icon, below the tray's bar, inside the screen's free area.
         QScreen *screen = QGuiApplication::screenAt(icon().center());
         QVERIFY(screen);
-        QTRY_VERIFY(panel()->window()->frameGeometry().top() >= icon().bottom() + 1 + 5);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            panel()->window()->frameGeometry().top() >= icon().bottom() + 1 + 5, kDesktopWaitMs);
         const QRect frame = panel()->window()->frameGeometry();
         const QRect free = screen->availableGeometry();
         QVERIFY(frame.x() + frame.width() <= free.x() + free.width() - 5);
-        QTRY_VERIFY(paintedIn(frame));
+        QTRY_VERIFY_WITH_TIMEOUT(paintedIn(frame), kDesktopWaitMs);
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
             artifactsDir() + "/desktop-panel.png"));
 
@@ -439,29 +444,30 @@ private slots:
         QVERIFY(other.waitForStarted());
         QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--class", "xmessage", "mousemove",
             "--window", "%1", "30", "12", "click", "1"}));
-        QTRY_VERIFY(!panel()->isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel()->isShown(), kDesktopWaitMs);
         QVERIFY(!panel()->window()->isVisible());
-        QTRY_COMPARE(m_tracking.ends, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.ends, 1, kDesktopWaitMs);
         other.kill();
         other.waitForFinished();
 
         // The icon toggles: open, then close with a second click.
         QVERIFY(openPanel());
         QVERIFY(xdotool({"click", "1"}));
-        QTRY_VERIFY(!panel()->isShown());
-        QTRY_COMPARE(m_tracking.ends, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel()->isShown(), kDesktopWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tracking.ends, 2, kDesktopWaitMs);
     }
 
     void rightClickWhileThePanelIsOpenShowsTheMenu()
     {
         QVERIFY(openPanel());
         QVERIFY(openMenu());
-        QTRY_VERIFY(!panel()->isShown() && !panel()->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !panel()->isShown() && !panel()->window()->isVisible(), kDesktopWaitMs);
         // The menu stays for the user to choose from, after the panel has gone.
         QVERIFY(keepsHolding([this] { return menu()->isVisible(); }));
 
         QVERIFY(chooseFromMenu("Settings"));
-        QTRY_VERIFY(settingsWindowActive());
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindowActive(), kDesktopWaitMs);
 
         // After the menu, a left click opens the panel again.
         QVERIFY(openPanel());
@@ -478,7 +484,7 @@ private slots:
         QFETCH(bool, fromMenu);
         QVERIFY(showSettingsWindow());
         QVERIFY(xdotool({"windowminimize", QString::number(settingsWindow()->winId())}));
-        QTRY_VERIFY(settingsWindow()->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow()->isMinimized(), kDesktopWaitMs);
 
         if (fromMenu) {
             QVERIFY(openMenu());
@@ -487,14 +493,14 @@ private slots:
             QVERIFY(openPanel());
             QVERIFY(clickOn(panel()->window()->findChild<QPushButton *>("welcomeSettingsButton")));
         }
-        QTRY_VERIFY(settingsWindowActive());
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindowActive(), kDesktopWaitMs);
     }
 
     void welcomeSettingsButtonKeepsThePanelOpen()
     {
         QVERIFY(openPanel());
         QVERIFY(clickOn(panel()->window()->findChild<QPushButton *>("welcomeSettingsButton")));
-        QTRY_VERIFY(settingsWindowActive());
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindowActive(), kDesktopWaitMs);
         QVERIFY(keepsHolding([this] { return panel()->isShown(); }));
         QVERIFY(panel()->window()->isVisible());
         QCOMPARE(m_tracking.ends, 0);
@@ -513,18 +519,18 @@ private slots:
         QVERIFY(openPanel());
         QWidget *holder = window == "panel" ? panel()->window() : settingsWindow();
         QVERIFY(clickOn(holder->findChild<QPushButton *>("quitButton")));
-        QTRY_VERIFY(visibleQuitAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleQuitAlert(), kDesktopWaitMs);
         QMessageBox *alert = visibleQuitAlert();
-        QTRY_VERIFY(alert->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(alert->isActiveWindow(), kDesktopWaitMs);
         QVERIFY(panel()->isShown());
-        QTRY_VERIFY(paintedIn(alert->frameGeometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(paintedIn(alert->frameGeometry()), kDesktopWaitMs);
         QVERIFY(QGuiApplication::primaryScreen()
                     ->grabWindow(0, alert->frameGeometry().x(), alert->frameGeometry().y(),
                         alert->frameGeometry().width(), alert->frameGeometry().height())
                     .save(artifactsDir() + "/desktop-quit-alert.png"));
 
         QVERIFY(clickOn(alert->findChild<QPushButton *>("quitAlertCancel")));
-        QTRY_VERIFY(!visibleQuitAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleQuitAlert(), kDesktopWaitMs);
         QVERIFY(keepsHolding([this] { return panel()->isShown(); }));
         QVERIFY(panel()->window()->isVisible());
     }
@@ -550,7 +556,7 @@ private slots:
         });
 
         QVERIFY(xdotool({"key", "ctrl+alt+l"}));
-        QTRY_COMPARE(seen.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, kDesktopWaitMs);
         QVERIFY(seen[0].endpoint == "api/k/groups/1/action"
             && seen[1].endpoint == "api/k/groups/2/action");
         QCOMPARE(seen[0].body, R"({"on":false})");
