@@ -398,11 +398,7 @@ HueBridge::Link *HueBridge::openLink(BridgeQueue &queue)
                            .arg(durationText(link->deadlineMs));
         finish(link, result, false);
     });
-    connect(link->idle, &QTimer::timeout, socket, [this, link] {
-        const QString key = link->queue->key;
-        dropLink(link);
-        pump(key);
-    });
+    connect(link->idle, &QTimer::timeout, socket, [this, link] { dropIdleLink(link); });
     connect(socket, &QAbstractSocket::connected, socket, [socket] {
         // Requests and replies are small: send each at once rather than wait to fill a packet.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -457,9 +453,7 @@ bool HueBridge::readReply(Link *link)
     if (!link->pending) {
         // Bytes nobody asked for: the connection no longer follows the exchange.
         if (socket->bytesAvailable() > 0) {
-            const QString key = link->queue->key;
-            dropLink(link);
-            pump(key);
+            dropIdleLink(link);
             return true;
         }
         return false;
@@ -521,9 +515,7 @@ void HueBridge::linkClosed(Link *link, const QString &why)
 {
     if (!link->pending) {
         // An idle connection the bridge closed: the next request opens another.
-        const QString key = link->queue->key;
-        dropLink(link);
-        pump(key);
+        dropIdleLink(link);
         return;
     }
     // What arrived with the close is part of the reply; a reply that runs to the end of the
@@ -578,6 +570,13 @@ void HueBridge::finish(Link *link, BridgeResult result, bool keepLink)
         if (completion)
             completion(result);
     emit requestFinished();
+}
+
+void HueBridge::dropIdleLink(Link *link)
+{
+    const QString key = link->queue->key;
+    dropLink(link);
+    pump(key);
 }
 
 void HueBridge::dropLink(Link *link)

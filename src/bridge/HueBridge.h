@@ -110,6 +110,8 @@ private:
     void linkClosed(Link *link, const QString &why);
     void finish(Link *link, BridgeResult result, bool keepLink);
     void dropLink(Link *link);
+    // Closes a connection that carries no request and lets the waiting ones go on.
+    void dropIdleLink(Link *link);
     const QList<QSslCertificate> &pins();
 
     bool m_loadBundled = false;
