@@ -176,7 +176,7 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
     Fetcher(m_bridge, address, key)
         .fetchIfChanged(lastReplyFor(kind),
             [self, kind, handle, unchanged, address, key](
-                const std::optional<Result> &result, const QByteArray &text) {
+                const std::optional<Result> &result, const QByteArray &bytes) {
                 // The client completes on the GUI thread, after the call has returned.
                 if (!self)
                     return;
@@ -191,7 +191,7 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
                 handle(self, *result);
                 self->m_publishing = false;
                 self->m_lastReply[kind] = taken
-                    ? LastReply {address, key, text,
+                    ? LastReply {address, key, bytes,
                         kind == lightsKind ? storedDeviceOrder(self->m_prefs) : QString()}
                     : LastReply {};
             });
