@@ -1,56 +1,28 @@
 #include "bridge/HueBridge.h"
 
-#include "bridge/HttpReplyReader.h"
+#include "bridge/HueBridgeLibrary.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QNetworkProxy>
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <simdjson.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
-
-bool sameName(const QSslCertificate &issued, const QSslCertificate &issuer)
-{
-    const QList<QByteArray> attributes = issued.issuerInfoAttributes();
-    if (attributes != issuer.subjectInfoAttributes())
-        return false;
-    for (const QByteArray &attribute : attributes)
-        if (issued.issuerInfo(attribute) != issuer.subjectInfo(attribute))
-            return false;
-    return true;
-}
-
-QString socketErrorText(QAbstractSocket::SocketError error, const QString &detail)
-{
-    // Our own wording, and never the request: its path carries the API key.
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("the bridge refused the connection");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("the bridge closed the connection");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("the bridge address could not be resolved");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("the request timed out");
-    case QAbstractSocket::SslHandshakeFailedError:
-        return QStringLiteral("the secure connection to the bridge failed");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("the network is not available");
-    default:
-        return detail.isEmpty() ? QStringLiteral("network error %1").arg(int(error))
-                                : QStringLiteral("network error: ") + detail;
-    }
-}
 
 // Character set named by a Content-Type value, without quotes; empty when none is named.
 QByteArray charsetOf(const QByteArray &contentType)
@@ -77,10 +49,11 @@ QString durationText(int milliseconds)
 
 // More connections than this to one bridge are never opened, whatever the setting.
 constexpr int MaxConnectionsPerBridge = 6;
-
-// How much of a reply may wait unread inside the socket; together with the cut-off it bounds
-// what one reply can cost.
-constexpr qint64 ReadBufferBytes = 256 * 1024;
+// Interim (1xx) replies a reply may start with. The client never asks for one; a bridge that
+// keeps sending them is not answering.
+constexpr int MaxInterimReplies = 4;
+// The range of one relative brightness step the bridge accepts.
+constexpr qint64 MaxBrightnessStep = 254;
 
 bool isUtf8Name(const QByteArray &charset)
 {
@@ -111,43 +84,523 @@ std::optional<QString> toUtf8(QByteArray &body, const QByteArray &contentType)
     return std::nullopt;
 }
 
+// The endpoint as the request's path: bytes that may not stand in a path as they are
+// ("?" and "#" above all, which would end it) are percent-encoded; escapes already made, by
+// pathSegment() for ids, are kept.
+QByteArray encodedPath(const QString &endpoint)
+{
+    static const QByteArray kept = "-._~!$&'()*+,;=:@/";
+    const QByteArray in = endpoint.toUtf8();
+    QByteArray out = "/";
+    out.reserve(in.size() + 8);
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || (c != '\0' && kept.contains(c));
+        const bool escape = c == '%' && i + 2 < in.size() && isHex(in[i + 1]) && isHex(in[i + 2]);
+        if (plain || escape) {
+            out += c;
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+QByteArray pemOf(const QList<QByteArray> &ders)
+{
+    QByteArray pem;
+    for (const QByteArray &der : ders) {
+        pem += "-----BEGIN CERTIFICATE-----\n";
+        const QByteArray base64 = der.toBase64();
+        for (qsizetype i = 0; i < base64.size(); i += 64)
+            pem += base64.mid(i, 64) + '\n';
+        pem += "-----END CERTIFICATE-----\n";
+    }
+    return pem;
+}
+
+bool isTokenChar(char c)
+{
+    static const QByteArray symbols = "!#$%&'*+-.^_`|~";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || (c != '\0' && symbols.contains(c));
+}
+
+// Whether older's change is wholly made again by newer (both JSON objects of one endpoint):
+// every member older sets, newer sets too. A transition time belongs to the change it came
+// with; an absolute brightness overrides a step; a scene is made again only by itself.
+bool covers(const QJsonObject &newer, const QJsonObject &older)
+{
+    for (auto it = older.begin(); it != older.end(); ++it) {
+        const QString &name = it.key();
+        if (name == QLatin1String("transitiontime"))
+            continue;
+        if (newer.contains(name)) {
+            if (name == QLatin1String("scene") && newer.value(name) != it.value())
+                return false;
+            continue;
+        }
+        if (name == QLatin1String("bri_inc") && newer.contains(QLatin1String("bri")))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool isRelative(const QJsonObject &members)
+{
+    return members.value(QLatin1String("bri_inc")).isDouble();
+}
+
 } // namespace
 
-// One request not yet completed: its bytes on the wire and everyone waiting for its reply.
+// One request not yet completed: what goes out, everyone waiting for its reply, and the
+// reply as it arrives.
 struct HueBridge::Pending
 {
-    QByteArray target; // method and path: what joins waiting duplicate reads
-    QByteArray wire; // the whole request as sent
-    bool repeatable = false; // GET and PUT: sending it again repeats nothing
-    bool resent = false; // already sent once more after a connection closed under it
+    QByteArray method;
+    QByteArray path; // encoded, from the leading slash
+    QByteArray url;
+    QByteArray body;
+    bool write = false;
+    bool fresh = false; // never to be sent twice: only ever on a connection of its own
+    std::optional<QJsonObject> members; // of a write whose body is a JSON object
     std::vector<Completion> completions; // several when waiting reads were joined
-};
-
-// One kept-alive connection to a bridge, carrying one request at a time.
-struct HueBridge::Link
-{
-    BridgeQueue *queue = nullptr;
-    QSslSocket *socket = nullptr;
-    QTimer *deadline = nullptr; // the request's overall deadline
-    QTimer *idle = nullptr; // closes the connection after a while without requests
-    bool ready = false; // encrypted, and the chain leads to a pin
-    bool served = false; // has carried a whole request and reply
-    std::shared_ptr<Pending> pending; // the request on it; none while idle
-    std::optional<HttpReplyReader> reader;
+    QString queueKey;
+    QDeadlineTimer deadline;
     int deadlineMs = 0;
-    QString tlsProblem; // first certificate error other than the tolerated host name
+
+    // The reply, read by the callbacks below.
+    QByteArray reply;
+    qint64 received = 0; // heads, trailers and body: what the cap counts
+    int status = 0;
+    bool http10 = false;
+    bool atHeadStart = true;
+    bool headDone = false; // the final (non-interim) head has ended
+    int interim = 0;
+    qint64 contentLength = -1;
+    bool chunked = false;
+    QByteArray contentType;
+    QByteArray contentEncoding;
+    BridgeFailure refused = BridgeFailure::None; // why a callback ended the transfer
+    QString refusal;
+
+    bool refuse(BridgeFailure failure, const QString &why)
+    {
+        if (refused == BridgeFailure::None) {
+            refused = failure;
+            refusal = why;
+        }
+        return false;
+    }
+    bool notHttp() { return refuse(BridgeFailure::BadReply, QStringLiteral("the bridge sent a reply that is not HTTP")); }
+    bool count(qint64 bytes)
+    {
+        received += bytes;
+        if (received <= MaxReplyBytes)
+            return true;
+        return refuse(BridgeFailure::BadReply,
+            QStringLiteral("the reply is larger than %1 MB, more than any bridge sends")
+                .arg(MaxReplyBytes / (1024 * 1024)));
+    }
+    bool headerLine(QByteArrayView line);
+    bool bodyBytes(const char *data, qsizetype size);
 };
 
-// The connections of one bridge, how many carry a request, and the requests waiting.
+bool HueBridge::Pending::headerLine(QByteArrayView raw)
+{
+    if (!count(raw.size()))
+        return false;
+    QByteArrayView line = raw;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const auto isFieldLine = [](QByteArrayView l) {
+        const qsizetype colon = l.indexOf(':');
+        if (colon <= 0)
+            return false;
+        for (qsizetype i = 0; i < colon; ++i)
+            if (!isTokenChar(l[i]))
+                return false;
+        return true;
+    };
+    if (headDone) {
+        // Trailers after a chunked body.
+        return line.isEmpty() || isFieldLine(line) || notHttp();
+    }
+    if (atHeadStart) {
+        // "HTTP/1.1 200 OK": versions 1.0 and 1.1 only, three digits, a reason or nothing.
+        const auto digit = [&line](qsizetype i) { return line[i] >= '0' && line[i] <= '9'; };
+        if (line.size() < 12 || !line.startsWith("HTTP/1.") || (line[7] != '0' && line[7] != '1')
+            || line[8] != ' ' || !digit(9) || !digit(10) || !digit(11)
+            || (line.size() > 12 && line[12] != ' '))
+            return notHttp();
+        http10 = line[7] == '0';
+        status = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+        atHeadStart = false;
+        contentLength = -1;
+        chunked = false;
+        contentType.clear();
+        contentEncoding.clear();
+        return true;
+    }
+    if (line.isEmpty()) {
+        if (status < 200) {
+            if (++interim > MaxInterimReplies)
+                return refuse(BridgeFailure::BadReply,
+                    QStringLiteral("the bridge sent interim replies instead of an answer"));
+            atHeadStart = true;
+            return true;
+        }
+        // A length together with chunks, or chunks in HTTP/1.0, leave the end of the body
+        // to guesswork: what follows could be taken for the next reply.
+        if (chunked && (contentLength >= 0 || http10))
+            return notHttp();
+        headDone = true;
+        return true;
+    }
+    // Folded lines, lines without a name, names with blanks: all refused.
+    if (!isFieldLine(line))
+        return notHttp();
+    const qsizetype colon = line.indexOf(':');
+    const QByteArrayView name = line.first(colon);
+    const QByteArray value = line.sliced(colon + 1).toByteArray().trimmed();
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        bool ok = value.size() <= 18 && !value.isEmpty();
+        for (const char c : value)
+            ok = ok && c >= '0' && c <= '9';
+        const qint64 length = ok ? value.toLongLong() : -1;
+        if (!ok || (contentLength >= 0 && contentLength != length))
+            return notHttp();
+        contentLength = length;
+    } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+        if (chunked || value.compare("chunked", Qt::CaseInsensitive) != 0)
+            return notHttp();
+        chunked = true;
+    } else if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+        contentType = value;
+    } else if (name.compare("Content-Encoding", Qt::CaseInsensitive) == 0) {
+        contentEncoding = value;
+    }
+    return true;
+}
+
+bool HueBridge::Pending::bodyBytes(const char *data, qsizetype size)
+{
+    if (!headDone)
+        return notHttp();
+    if (!count(size))
+        return false;
+    if (reply.isEmpty() && contentLength > 0)
+        reply.reserve(qsizetype(std::min(contentLength, MaxReplyBytes)));
+    reply.append(data, size);
+    return true;
+}
+
+// The requests of one bridge (host and port): waiting, and how many are in flight.
 struct HueBridge::BridgeQueue
 {
     QString key;
-    QString host;
-    quint16 port = 443;
-    std::vector<std::unique_ptr<Link>> links;
     int inFlight = 0;
     std::deque<std::shared_ptr<Pending>> writes;
     std::deque<std::shared_ptr<Pending>> reads;
+    QSet<QByteArray> writing; // paths with a write in flight
+};
+
+// libcurl's multi handle, driven from this thread: a socket notifier per direction that
+// curl wants watched, and one timer for its time-outs.
+struct HueBridge::Transport
+{
+    struct Watch
+    {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+
+    HueBridge *owner = nullptr;
+    const HueBridgeLibrary *lib = nullptr;
+    QList<QByteArray> pins; // DER
+    QByteArray pem; // the same, as the only CA certificates of every connection
+    CURLM *multi = nullptr;
+    curl_slist *headers = nullptr;
+    std::vector<CURL *> spare;
+    std::unordered_map<CURL *, std::shared_ptr<Pending>> active;
+    std::unordered_map<curl_socket_t, Watch> watches;
+    QTimer timer; // curl's own time-outs
+    QTimer idle; // closes the connections after a while without requests
+    QTimer expiry; // fails waiting requests at their deadline
+
+    Transport(HueBridge *owner, const HueBridgeLibrary *lib, QList<QByteArray> pins)
+        : owner(owner)
+        , lib(lib)
+        , pins(std::move(pins))
+        , pem(pemOf(this->pins))
+    {
+        timer.setSingleShot(true);
+        idle.setSingleShot(true);
+        expiry.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        QObject::connect(&idle, &QTimer::timeout, owner, [this] {
+            if (active.empty())
+                closeConnections();
+        });
+        QObject::connect(&expiry, &QTimer::timeout, owner, [owner] { owner->expireWaiting(); });
+        // No Accept header, and never "Expect: 100-continue": bodies go with their request.
+        headers = lib->slist_append(nullptr, "Content-Type: application/json");
+        headers = lib->slist_append(headers, "Accept:");
+        headers = lib->slist_append(headers, "Expect:");
+    }
+
+    ~Transport()
+    {
+        // Requests still running are dropped with their connections, never completed.
+        for (auto &[easy, pending] : active) {
+            lib->multi_remove_handle(multi, easy);
+            lib->easy_cleanup(easy);
+        }
+        active.clear();
+        closeConnections();
+        for (CURL *easy : spare)
+            lib->easy_cleanup(easy);
+        lib->slist_free_all(headers);
+    }
+
+    void closeConnections()
+    {
+        if (multi)
+            lib->multi_cleanup(multi);
+        multi = nullptr;
+        timer.stop();
+        for (auto &[socket, watch] : watches)
+            forget(watch);
+        watches.clear();
+    }
+
+    static void forget(Watch &watch)
+    {
+        for (QSocketNotifier *notifier : {watch.read, watch.write})
+            if (notifier) {
+                // Off at once: curl may open a new socket under the same number before the
+                // notifier is gone.
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+        watch = {};
+    }
+
+    CURLM *ensureMulti(int maxPerBridge)
+    {
+        if (multi)
+            return multi;
+        multi = lib->multi_init();
+        if (!multi)
+            return nullptr;
+        lib->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Transport::onSocket);
+        lib->multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        lib->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Transport::onTimer);
+        lib->multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        lib->multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(maxPerBridge));
+        return multi;
+    }
+
+    void act(curl_socket_t socket, int events)
+    {
+        if (!multi)
+            return;
+        int running = 0;
+        lib->multi_socket_action(multi, socket, events, &running);
+        collect();
+    }
+
+    void watch(curl_socket_t socket, int what)
+    {
+        if (what == CURL_POLL_REMOVE) {
+            const auto it = watches.find(socket);
+            if (it != watches.end()) {
+                forget(it->second);
+                watches.erase(it);
+            }
+            return;
+        }
+        Watch &w = watches[socket];
+        const auto set = [&](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool on) {
+            if (on && !notifier) {
+                notifier = new QSocketNotifier(qintptr(socket), type);
+                const int events = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+                QObject::connect(notifier, &QSocketNotifier::activated, owner,
+                    [this, socket, events] { act(socket, events); });
+            }
+            if (notifier)
+                notifier->setEnabled(on);
+        };
+        set(w.read, QSocketNotifier::Read, (what & CURL_POLL_IN) != 0);
+        set(w.write, QSocketNotifier::Write, (what & CURL_POLL_OUT) != 0);
+    }
+
+    // Hands the transfers curl has finished to the client.
+    void collect()
+    {
+        struct Done
+        {
+            std::shared_ptr<Pending> pending;
+            CURLcode code;
+            bool sent;
+            long osErrno;
+        };
+        std::vector<Done> done;
+        int left = 0;
+        while (CURLMsg *message = lib->multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CURL *easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            const auto it = active.find(easy);
+            if (it == active.end())
+                continue;
+            long requestSize = 0;
+            long osErrno = 0;
+            lib->easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
+            lib->easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+            done.push_back({std::move(it->second), code, requestSize > 0, osErrno});
+            active.erase(it);
+            lib->multi_remove_handle(multi, easy);
+            spare.push_back(easy);
+        }
+        QPointer<HueBridge> alive(owner);
+        for (const Done &d : done) {
+            if (!alive)
+                return; // a completion destroyed the client
+            owner->finished(d.pending, d.code, d.sent, d.osErrno);
+        }
+    }
+
+    CURL *takeEasy()
+    {
+        if (!spare.empty()) {
+            CURL *easy = spare.back();
+            spare.pop_back();
+            return easy;
+        }
+        return lib->easy_init();
+    }
+
+    void setUp(CURL *e, Pending &p, long timeoutMs)
+    {
+        lib->easy_reset(e);
+        lib->easy_setopt(e, CURLOPT_URL, p.url.constData());
+        lib->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+        // No proxy, whatever the environment says: the bridge is on the local network and
+        // the request path carries the key.
+        lib->easy_setopt(e, CURLOPT_PROXY, "");
+        lib->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        lib->easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        // Ids are percent-encoded; a path is sent exactly as formed, dots included.
+        lib->easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+        lib->easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+        // Trust: the pins and nothing else. The defaults name the system's store, so both
+        // are cleared; the host name is not checked (see the class comment).
+        lib->easy_setopt(e, CURLOPT_CAINFO, static_cast<const char *>(nullptr));
+        lib->easy_setopt(e, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+        curl_blob blob {pem.data(), size_t(pem.size()), CURL_BLOB_NOCOPY};
+        lib->easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+        lib->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        lib->easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transport::onSslContext);
+        lib->easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+        // A resumed session skips the certificate check: every connection shakes hands in full
+        // (connections are kept alive, so this costs little).
+        lib->easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        lib->easy_setopt(e, CURLOPT_MAXAGE_CONN, long(IdleConnectionMs / 1000));
+        // The overall deadline: connecting, sending, any re-send on a new connection, reading.
+        lib->easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+        // curl sends a request once more when a kept-alive connection turns out to be closed
+        // before any reply; on a connection of its own that cannot happen.
+        lib->easy_setopt(e, CURLOPT_FRESH_CONNECT, p.fresh ? 1L : 0L);
+        lib->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transport::onHeader);
+        lib->easy_setopt(e, CURLOPT_HEADERDATA, &p);
+        lib->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transport::onBody);
+        lib->easy_setopt(e, CURLOPT_WRITEDATA, &p);
+        if (p.method == "GET") {
+            lib->easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else {
+            lib->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(p.body.size()));
+            lib->easy_setopt(e, CURLOPT_POSTFIELDS, p.body.constData());
+            if (p.method != "POST")
+                lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST, p.method.constData());
+        }
+    }
+
+    static int onSocket(CURL *, curl_socket_t socket, int what, void *userp, void *)
+    {
+        static_cast<Transport *>(userp)->watch(socket, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM *, long milliseconds, void *userp)
+    {
+        auto *t = static_cast<Transport *>(userp);
+        if (milliseconds < 0)
+            t->timer.stop();
+        else
+            t->timer.start(int(std::min<long>(milliseconds, INT_MAX)));
+        return 0;
+    }
+
+    static size_t onHeader(char *data, size_t, size_t count, void *userp)
+    {
+        auto *p = static_cast<Pending *>(userp);
+        return p->headerLine(QByteArrayView(data, qsizetype(count))) ? count : 0;
+    }
+
+    static size_t onBody(char *data, size_t, size_t count, void *userp)
+    {
+        auto *p = static_cast<Pending *>(userp);
+        return p->bodyBytes(data, qsizetype(count)) ? count : 0;
+    }
+
+    static CURLcode onSslContext(CURL *, void *context, void *userp)
+    {
+        auto *t = static_cast<Transport *>(userp);
+        auto *ssl = static_cast<SSL_CTX *>(context);
+        t->lib->ossl_set_cert_verify_callback(ssl, &Transport::verifyChain, t);
+        t->lib->ossl_set_options(ssl, SSL_OP_NO_TICKET);
+        return CURLE_OK;
+    }
+
+    // The TLS library's verification against the pins (its only anchors), then a second
+    // look at the chain it built: a pin must be in it byte for byte.
+    static int verifyChain(X509_STORE_CTX *context, void *userp)
+    {
+        auto *t = static_cast<Transport *>(userp);
+        const HueBridgeLibrary &l = *t->lib;
+        if (l.ossl_verify_cert(context) != 1)
+            return 0;
+        const auto *chain
+            = reinterpret_cast<const OPENSSL_STACK *>(l.ossl_get0_chain(context));
+        QList<QByteArray> ders;
+        const int n = chain ? l.ossl_sk_num(chain) : 0;
+        for (int i = 0; i < n; ++i) {
+            auto *certificate = static_cast<X509 *>(l.ossl_sk_value(chain, i));
+            const int size = l.ossl_i2d_X509(certificate, nullptr);
+            if (size <= 0)
+                continue;
+            QByteArray der(size, Qt::Uninitialized);
+            auto *out = reinterpret_cast<unsigned char *>(der.data());
+            if (l.ossl_i2d_X509(certificate, &out) == size)
+                ders.append(der);
+        }
+        if (chainHasPin(ders, t->pins))
+            return 1;
+        l.ossl_set_error(context, X509_V_ERR_CERT_UNTRUSTED);
+        return 0;
+    }
 };
 
 HueBridge::HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent)
@@ -161,36 +614,7 @@ HueBridge::HueBridge(LoadBundled)
 {
 }
 
-HueBridge::~HueBridge()
-{
-    // Requests still running or waiting when the client goes away never complete.
-    for (const auto &queue : std::as_const(m_queues))
-        for (const std::unique_ptr<Link> &link : queue->links) {
-            link->socket->disconnect();
-            link->socket->abort();
-            delete link->socket;
-        }
-}
-
-const QList<QSslCertificate> &HueBridge::pins()
-{
-    if (m_pinsLoaded)
-        return m_certificates;
-    m_pinsLoaded = true;
-    if (m_loadBundled)
-        m_certificates = bundledCertificates();
-    QSslConfiguration &tls = m_tls.emplace(QSslConfiguration::defaultConfiguration());
-    // The pins are the only trust anchors: setting them also keeps Qt from loading the
-    // system's roots on demand.
-    tls.setCaCertificates(m_certificates);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // A resumed session carries no peer chain to check, so every connection does a full
-    // handshake (connections are kept alive, so this costs little).
-    tls.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
-    tls.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
-    tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
-    return m_certificates;
-}
+HueBridge::~HueBridge() = default;
 
 QList<QSslCertificate> HueBridge::bundledCertificates()
 {
@@ -204,6 +628,52 @@ QList<QSslCertificate> HueBridge::bundledCertificates()
             out.append(certificate);
     }
     return out;
+}
+
+bool HueBridge::chainHasPin(const QList<QByteArray> &chainDer, const QList<QByteArray> &pinsDer)
+{
+    for (const QByteArray &certificate : chainDer)
+        if (!certificate.isEmpty() && pinsDer.contains(certificate))
+            return true;
+    return false;
+}
+
+QString HueBridge::pathSegment(const QString &id)
+{
+    // "." and ".." would name this folder or the one above.
+    if (!id.isEmpty() && id.count(QLatin1Char('.')) == id.size())
+        return QStringLiteral("%2E").repeated(id.size());
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+bool HueBridge::loadTransport(QString *why)
+{
+    if (m_transport)
+        return true;
+    const HueBridgeLibrary *lib = HueBridgeLibrary::get(why);
+    if (!lib)
+        return false;
+    QList<QByteArray> pins;
+    if (m_loadBundled) {
+        // Read as bytes and checked by the TLS library, which is loaded by now.
+        for (const char *name : {":/certs/hue_cert_1", ":/certs/hue_cert_2"}) {
+            QFile file(QString::fromLatin1(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray der = file.readAll();
+            const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
+            if (X509 *certificate = lib->ossl_d2i_X509(nullptr, &bytes, long(der.size()))) {
+                lib->ossl_X509_free(certificate);
+                pins.append(der);
+            }
+        }
+    } else {
+        for (const QSslCertificate &certificate : std::as_const(m_certificates))
+            if (!certificate.isNull())
+                pins.append(certificate.toDer());
+    }
+    m_transport = std::make_unique<Transport>(this, lib, std::move(pins));
+    return true;
 }
 
 void HueBridge::getString(const QString &to, const QString &endpoint, Completion completion)
@@ -231,6 +701,9 @@ void HueBridge::setRequestDeadline(int milliseconds)
 void HueBridge::setMaxParallelRequests(int count)
 {
     m_maxParallel = std::clamp(count, 1, MaxConnectionsPerBridge);
+    if (m_transport && m_transport->multi)
+        m_transport->lib->multi_setopt(
+            m_transport->multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxParallel));
     const QList<QString> keys = m_queues.keys();
     for (const QString &key : keys)
         pump(key);
@@ -251,72 +724,133 @@ void HueBridge::send(const QByteArray &method, const QString &to, const QString 
         Qt::QueuedConnection);
 }
 
+void HueBridge::failSoon(
+    std::vector<Completion> completions, BridgeFailure failure, const QString &why)
+{
+    BridgeResult result;
+    result.error = why;
+    result.failure = failure;
+    // Never in place: the caller may still be setting up what the completion touches.
+    QMetaObject::invokeMethod(
+        this,
+        [completions = std::move(completions), result] {
+            for (const Completion &completion : completions)
+                if (completion)
+                    completion(result);
+        },
+        Qt::QueuedConnection);
+}
+
 void HueBridge::enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
     const QByteArray &body, bool hasBody, Completion completion)
 {
-    auto fail = [this, &completion](const QString &why) {
-        BridgeResult result;
-        result.error = why;
-        // Never in place: the caller may still be setting up what the completion touches.
-        QMetaObject::invokeMethod(
-            this, [completion = std::move(completion), result] { completion(result); },
-            Qt::QueuedConnection);
-    };
-    if (pins().isEmpty()) {
-        fail(QStringLiteral("no pinned bridge certificate is available"));
+    Q_UNUSED(hasBody)
+    std::vector<Completion> callers;
+    callers.push_back(std::move(completion));
+    QString why;
+    if (!loadTransport(&why)) {
+        failSoon(std::move(callers), BridgeFailure::Unreachable, why);
         return;
     }
-    const QUrl url(QStringLiteral("https://") + to + QLatin1Char('/') + endpoint, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || url.port(443) <= 0) {
-        fail(QStringLiteral("the bridge address does not form a valid URL"));
+    if (m_transport->pins.isEmpty()) {
+        failSoon(std::move(callers), BridgeFailure::CertificateRefused,
+            QStringLiteral("no pinned bridge certificate is available"));
         return;
     }
-
-    const QString host = url.host();
-    const int port = url.port(443);
+    const QUrl base(QStringLiteral("https://") + to, QUrl::StrictMode);
+    if (to.isEmpty() || !base.isValid() || base.host().isEmpty() || !base.path().isEmpty()
+        || base.hasQuery() || base.hasFragment() || !base.userInfo().isEmpty()
+        || base.port(443) <= 0) {
+        failSoon(std::move(callers), BridgeFailure::InvalidAddress,
+            QStringLiteral("the bridge address does not form a valid URL"));
+        return;
+    }
+    const QString host = base.host(QUrl::FullyEncoded);
+    const int port = base.port(443);
     const QString key = host + QLatin1Char(':') + QString::number(port);
     std::shared_ptr<BridgeQueue> &queue = m_queues[key];
     if (!queue) {
         queue = std::make_shared<BridgeQueue>();
         queue->key = key;
-        queue->host = host;
-        queue->port = quint16(port);
     }
-    QByteArray path
-        = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (path.isEmpty())
-        path = "/";
-    const QByteArray target = method + ' ' + path;
-    const bool read = method == "GET";
-    if (read) {
+
+    auto pending = std::make_shared<Pending>();
+    pending->method = method;
+    pending->path = encodedPath(endpoint);
+    pending->queueKey = key;
+    pending->deadlineMs = m_deadlineMs;
+    pending->deadline = QDeadlineTimer(m_deadlineMs);
+    pending->write = method != "GET";
+    pending->completions = std::move(callers);
+
+    if (!pending->write) {
         // A poll still waiting behind a slow bridge answers this caller as well: after a
         // hang, the bridge gets one request per endpoint, not the whole backlog at once.
         for (const std::shared_ptr<Pending> &waiting : queue->reads) {
-            if (waiting->target == target) {
-                waiting->completions.push_back(std::move(completion));
+            if (waiting->path == pending->path) {
+                waiting->completions.push_back(std::move(pending->completions.front()));
                 return;
             }
         }
     }
-    auto pending = std::make_shared<Pending>();
-    pending->target = target;
-    pending->repeatable = method != "POST";
-    QByteArray hostHeader = host.contains(QLatin1Char(':'))
-        ? '[' + host.toLatin1() + ']'
-        : url.host(QUrl::FullyEncoded).toLatin1();
-    if (port != 443)
-        hostHeader += ':' + QByteArray::number(port);
-    QByteArray &wire = pending->wire;
-    wire.reserve(160 + body.size());
-    wire += target + " HTTP/1.1\r\nHost: " + hostHeader
-        + "\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n";
-    if (hasBody)
-        wire += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    wire += "\r\n";
-    if (hasBody)
-        wire += body;
-    pending->completions.push_back(std::move(completion));
-    (read ? queue->reads : queue->writes).push_back(std::move(pending));
+    const QByteArray hostPart
+        = host.contains(QLatin1Char(':')) ? '[' + host.toLatin1() + ']' : host.toLatin1();
+    pending->url = "https://" + hostPart + ':' + QByteArray::number(port) + pending->path;
+
+    if (!pending->write) {
+        queue->reads.push_back(std::move(pending));
+        pump(key);
+        return;
+    }
+
+    pending->body = body;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        pending->members = document.object();
+    const bool relative = pending->members && isRelative(*pending->members);
+    // A POST creates something, and a relative step adds to what is there: neither may reach
+    // the bridge twice.
+    pending->fresh = method == "POST" || relative;
+
+    std::deque<std::shared_ptr<Pending>> &writes = queue->writes;
+    const auto sameTarget = [&pending](const std::shared_ptr<Pending> &w) {
+        return w->path == pending->path && w->method == pending->method && w->members;
+    };
+    if (pending->members && relative) {
+        // Steps add up: the newest waiting step to this endpoint takes this one's step too.
+        const auto last = std::find_if(writes.rbegin(), writes.rend(), sameTarget);
+        if (last != writes.rend() && isRelative(*(*last)->members)) {
+            const qint64 sum = std::clamp<qint64>(
+                std::clamp<qint64>((*last)->members->value(QLatin1String("bri_inc")).toInteger(),
+                    -MaxBrightnessStep, MaxBrightnessStep)
+                    + std::clamp<qint64>(
+                        pending->members->value(QLatin1String("bri_inc")).toInteger(),
+                        -MaxBrightnessStep, MaxBrightnessStep),
+                -MaxBrightnessStep, MaxBrightnessStep);
+            static const QRegularExpression step(QStringLiteral("(\"bri_inc\"\\s*:\\s*)-?[0-9]+"));
+            QString text = QString::fromUtf8(pending->body);
+            text.replace(step, QStringLiteral("\\1") + QString::number(sum));
+            pending->body = text.toUtf8();
+            pending->members->insert(QLatin1String("bri_inc"), sum);
+            std::shared_ptr<Pending> added = *last;
+            writes.erase(std::next(last).base());
+            failSoon(std::move(added->completions), BridgeFailure::Superseded,
+                QStringLiteral("its step was added to a newer one to the same target"));
+        }
+    } else if (pending->members) {
+        // A waiting write whose every member this one sets anew would only be overwritten.
+        for (auto it = writes.begin(); it != writes.end();) {
+            if (sameTarget(*it) && covers(*pending->members, *(*it)->members)) {
+                failSoon(std::move((*it)->completions), BridgeFailure::Superseded,
+                    QStringLiteral("a newer change to the same target took its place"));
+                it = writes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    writes.push_back(std::move(pending));
     pump(key);
 }
 
@@ -326,309 +860,196 @@ void HueBridge::pump(const QString &bridgeKey)
     if (it == m_queues.constEnd())
         return;
     const std::shared_ptr<BridgeQueue> queue = it.value();
-    while (queue->inFlight < m_maxParallel && !(queue->writes.empty() && queue->reads.empty())) {
-        // Writes first: the user's change must not wait behind polls.
-        auto &from = queue->writes.empty() ? queue->reads : queue->writes;
-        const std::shared_ptr<Pending> next = std::move(from.front());
-        from.pop_front();
-        ++queue->inFlight;
-        start(*queue, next, false);
-    }
-    if (queue->inFlight == 0 && queue->writes.empty() && queue->reads.empty()
-        && queue->links.empty() && m_queues.value(bridgeKey) == queue)
-        m_queues.remove(bridgeKey);
-}
-
-void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending, bool retry)
-{
-    Link *link = nullptr;
-    // A kept-alive connection may be closed by the bridge just as a request goes out on it;
-    // a GET or PUT then goes once more, which repeats nothing. A POST (pairing, a new
-    // schedule) must never reach the bridge twice, so it always goes on a new connection.
-    if (!retry && pending->repeatable) {
-        for (const std::unique_ptr<Link> &candidate : queue.links)
-            if (!candidate->pending && candidate->ready) {
-                link = candidate.get();
+    while (queue->inFlight < m_maxParallel) {
+        // Writes first: the user's change must not wait behind polls. A write waits while
+        // another to its endpoint is in flight, so that they arrive in the order made.
+        std::shared_ptr<Pending> next;
+        for (auto w = queue->writes.begin(); w != queue->writes.end(); ++w) {
+            if (!queue->writing.contains((*w)->path)) {
+                next = std::move(*w);
+                queue->writes.erase(w);
                 break;
             }
-    }
-    if (!link) {
-        // No more connections than requests allowed at once: an idle one makes room.
-        if (qsizetype(queue.links.size()) >= m_maxParallel) {
-            for (const std::unique_ptr<Link> &candidate : queue.links)
-                if (!candidate->pending) {
-                    dropLink(candidate.get());
-                    break;
-                }
         }
-        link = openLink(queue);
-    }
-    link->idle->stop();
-    link->pending = pending;
-    link->reader.emplace(MaxReplyBytes);
-    // The whole request, not only each wait for data: a bridge that drips its reply would
-    // otherwise hold the connection for as long as it pleases.
-    link->deadlineMs = m_deadlineMs;
-    link->deadline->start(m_deadlineMs);
-    if (link->ready)
-        writeRequest(link);
-    // Otherwise it goes out once the new connection is encrypted and pinned.
-}
-
-HueBridge::Link *HueBridge::openLink(BridgeQueue &queue)
-{
-    auto owned = std::make_unique<Link>();
-    Link *link = owned.get();
-    link->queue = &queue;
-    link->socket = new QSslSocket(this);
-    QSslSocket *socket = link->socket;
-    // No proxy: the bridge sits on the local network and the request path carries the key.
-    socket->setProxy(QNetworkProxy::NoProxy);
-    socket->setSslConfiguration(*m_tls);
-    socket->setReadBufferSize(ReadBufferBytes);
-    link->deadline = new QTimer(socket);
-    link->deadline->setSingleShot(true);
-    link->idle = new QTimer(socket);
-    link->idle->setSingleShot(true);
-    queue.links.push_back(std::move(owned));
-
-    connect(link->deadline, &QTimer::timeout, socket, [this, link] {
-        BridgeResult result;
-        result.error = QStringLiteral("the bridge did not answer within %1")
-                           .arg(durationText(link->deadlineMs));
-        finish(link, result, false);
-    });
-    connect(link->idle, &QTimer::timeout, socket, [this, link] { dropIdleLink(link); });
-    connect(socket, &QAbstractSocket::connected, socket, [socket] {
-        // Requests and replies are small: send each at once rather than wait to fill a packet.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    });
-    connect(socket, &QSslSocket::sslErrors, socket, [link](const QList<QSslError> &errors) {
-        // Bridges name their bridge id, not their address, in the certificate: a host-name
-        // mismatch is the one error tolerated. Anything else fails the handshake.
-        QList<QSslError> tolerated;
-        for (const QSslError &error : errors) {
-            if (error.error() == QSslError::HostNameMismatch)
-                tolerated.append(error);
-            else if (link->tlsProblem.isEmpty())
-                link->tlsProblem = error.errorString();
+        if (!next && !queue->reads.empty()) {
+            next = std::move(queue->reads.front());
+            queue->reads.pop_front();
         }
-        link->socket->ignoreSslErrors(tolerated);
-    });
-    connect(socket, &QSslSocket::encrypted, socket, [this, link] {
-        // Before anything is sent: the verified chain must lead to a pin.
-        if (!chainLeadsToPin(link->socket->peerCertificateChain(), m_certificates)) {
-            BridgeResult result;
-            result.error = QStringLiteral("the bridge's certificate is not pinned");
-            finish(link, result, false);
-            return;
-        }
-        link->ready = true;
-        if (link->pending)
-            writeRequest(link);
-    });
-    connect(socket, &QIODevice::readyRead, socket, [this, link] { readReply(link); });
-    connect(socket, &QAbstractSocket::errorOccurred, socket,
-        [this, link](QAbstractSocket::SocketError error) {
-            QString why = socketErrorText(error, link->socket->errorString());
-            if (error == QAbstractSocket::SslHandshakeFailedError && !link->tlsProblem.isEmpty())
-                why += QStringLiteral(": ") + link->tlsProblem;
-            linkClosed(link, why);
-        });
-    connect(socket, &QAbstractSocket::disconnected, socket,
-        [this, link] { linkClosed(link, QStringLiteral("the bridge closed the connection")); });
-
-    socket->connectToHostEncrypted(queue.host, queue.port);
-    return link;
-}
-
-void HueBridge::writeRequest(Link *link)
-{
-    link->socket->write(link->pending->wire);
-}
-
-bool HueBridge::readReply(Link *link)
-{
-    QSslSocket *socket = link->socket;
-    if (!link->pending) {
-        // Bytes nobody asked for: the connection no longer follows the exchange.
-        if (socket->bytesAvailable() > 0) {
-            dropIdleLink(link);
-            return true;
-        }
-        return false;
-    }
-    HttpReplyReader &reader = *link->reader;
-    char buffer[16 * 1024];
-    while ((reader.state() == HttpReplyReader::State::Head
-               || reader.state() == HttpReplyReader::State::Body)
-        && socket->bytesAvailable() > 0) {
-        const qint64 n = socket->read(buffer, sizeof buffer);
-        if (n <= 0)
+        if (!next)
             break;
-        reader.feed(buffer, qsizetype(n));
+        start(*queue, next);
     }
+    if (queue->inFlight == 0 && queue->writes.empty() && queue->reads.empty()
+        && m_queues.value(bridgeKey) == queue)
+        m_queues.remove(bridgeKey);
+    armExpiry();
+}
 
+void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending)
+{
+    Transport &t = *m_transport;
+    const qint64 remaining = pending->deadline.remainingTime();
+    CURLM *multi = remaining > 0 ? t.ensureMulti(m_maxParallel) : nullptr;
+    CURL *easy = multi ? t.takeEasy() : nullptr;
+    if (!easy) {
+        failSoon(std::move(pending->completions),
+            remaining > 0 ? BridgeFailure::Unreachable : BridgeFailure::NotSent,
+            remaining > 0 ? QStringLiteral("the HTTP library could not start the request")
+                          : QStringLiteral("the bridge was busy for %1; the request was not sent")
+                                .arg(durationText(pending->deadlineMs)));
+        return;
+    }
+    ++queue.inFlight;
+    if (pending->write)
+        queue.writing.insert(pending->path);
+    t.idle.stop();
+    t.setUp(easy, *pending, long(remaining));
+    t.active.emplace(easy, pending);
+    t.lib->multi_add_handle(multi, easy);
+}
+
+void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent, long osErrno)
+{
     BridgeResult result;
-    switch (reader.state()) {
-    case HttpReplyReader::State::Head:
-    case HttpReplyReader::State::Body:
-        return false; // the rest is still coming
-    case HttpReplyReader::State::Failed:
-        result.error = reader.failure() == HttpReplyReader::Failure::TooLarge
-            ? QStringLiteral("the reply is larger than %1 MB, more than any bridge sends")
-                  .arg(MaxReplyBytes / (1024 * 1024))
-            : QStringLiteral("the bridge sent a reply that is not HTTP");
-        finish(link, result, false);
-        return true;
-    case HttpReplyReader::State::Done:
-        break;
-    }
-
-    const int status = reader.status();
-    result.status = status;
-    const bool keep = reader.keepAlive() && !reader.leftOver() && socket->bytesAvailable() == 0;
-    const QByteArray encoding = reader.header("Content-Encoding").trimmed();
-    QByteArray body = reader.takeBody();
-    if (status < 200 || status > 299) {
-        result.error = QStringLiteral("the bridge answered with HTTP status %1").arg(status);
-    } else if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) {
-        // Never asked for, so never decoded.
-        result.error = QStringLiteral("the reply is compressed, which was not asked for");
-    } else if (body.isEmpty()) {
-        if (status == 204 || status == 205)
+    result.status = p->status;
+    const auto fail = [&result](BridgeFailure failure, const QString &why) {
+        result.failure = failure;
+        result.error = why;
+    };
+    if (code == CURLE_OK) {
+        const int status = p->status;
+        const QByteArray encoding = p->contentEncoding;
+        if (status < 200 || status > 299) {
+            fail(BridgeFailure::Status,
+                QStringLiteral("the bridge answered with HTTP status %1").arg(status));
+        } else if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) {
+            // Never asked for, so never decoded.
+            fail(BridgeFailure::BadReply,
+                QStringLiteral("the reply is compressed, which was not asked for"));
+        } else if (p->reply.isEmpty()) {
+            if (status == 204 || status == 205)
+                result.ok = true;
+            else
+                fail(BridgeFailure::BadReply, QStringLiteral("the bridge sent an empty reply"));
+        } else if (const std::optional<QString> unreadable = toUtf8(p->reply, p->contentType)) {
+            fail(BridgeFailure::BadReply, *unreadable);
+        } else {
             result.ok = true;
-        else
-            result.error = QStringLiteral("the bridge sent an empty reply");
-    } else if (const std::optional<QString> unreadable
-        = toUtf8(body, reader.header("Content-Type"))) {
-        result.error = *unreadable;
+            result.body = std::move(p->reply);
+        }
+    } else if (p->refused != BridgeFailure::None) {
+        fail(p->refused, p->refusal);
     } else {
-        result.ok = true;
-        result.body = std::move(body);
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            if (sent)
+                fail(BridgeFailure::TimedOut,
+                    QStringLiteral("the bridge did not answer within %1")
+                        .arg(durationText(p->deadlineMs)));
+            else
+                fail(BridgeFailure::Unreachable,
+                    QStringLiteral("the bridge could not be reached within %1")
+                        .arg(durationText(p->deadlineMs)));
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            fail(BridgeFailure::CertificateRefused,
+                QStringLiteral("the bridge's certificate is not trusted"));
+            break;
+        case CURLE_COULDNT_CONNECT:
+            fail(BridgeFailure::Unreachable,
+                osErrno == ECONNREFUSED ? QStringLiteral("the bridge refused the connection")
+                                        : QStringLiteral("the bridge could not be reached"));
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            fail(BridgeFailure::Unreachable,
+                QStringLiteral("the bridge address could not be resolved"));
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+            fail(BridgeFailure::Unreachable, QStringLiteral("the bridge closed the connection"));
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+            fail(BridgeFailure::Unreachable,
+                QStringLiteral("the secure connection to the bridge failed"));
+            break;
+        case CURLE_PARTIAL_FILE:
+            fail(BridgeFailure::BadReply,
+                QStringLiteral("the connection closed before the whole reply arrived"));
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_WRITE_ERROR:
+        case CURLE_HTTP2:
+            fail(BridgeFailure::BadReply, QStringLiteral("the bridge sent a reply that is not HTTP"));
+            break;
+        default:
+            fail(BridgeFailure::Unreachable,
+                QStringLiteral("the connection to the bridge failed (error %1)").arg(code));
+            break;
+        }
     }
-    finish(link, std::move(result), keep);
-    return true;
-}
 
-void HueBridge::linkClosed(Link *link, const QString &why)
-{
-    if (!link->pending) {
-        // An idle connection the bridge closed: the next request opens another.
-        dropIdleLink(link);
-        return;
-    }
-    // What arrived with the close is part of the reply; a reply that runs to the end of the
-    // connection ends here.
-    if (readReply(link))
-        return; // it completed (and the link may be gone)
-    HttpReplyReader &reader = *link->reader;
-    reader.endOfStream();
-    if (reader.state() == HttpReplyReader::State::Done) {
-        readReply(link);
-        return;
-    }
-    if (link->served && !reader.receivedAnything() && !link->pending->resent) {
-        // The bridge closed a kept-alive connection just as the request went out on it: it
-        // never saw the request, so it goes once more, on a connection of its own. (Only GET
-        // and PUT are ever sent on a kept-alive connection.)
-        const std::shared_ptr<Pending> pending = std::exchange(link->pending, {});
-        pending->resent = true;
-        BridgeQueue &queue = *link->queue;
-        dropLink(link);
-        start(queue, pending, true);
-        return;
-    }
-    BridgeResult result;
-    result.error = why;
-    finish(link, result, false);
-}
-
-void HueBridge::finish(Link *link, BridgeResult result, bool keepLink)
-{
-    const std::shared_ptr<Pending> pending = std::exchange(link->pending, {});
-    if (!pending) {
-        dropLink(link);
-        return;
-    }
-    link->deadline->stop();
-    link->reader.reset();
-    const QString key = link->queue->key;
-    BridgeQueue &queue = *link->queue;
-    if (keepLink) {
-        link->served = true;
-        link->idle->start(IdleConnectionMs);
-    } else {
-        dropLink(link);
-    }
     // The slot is free for the next request before anyone hears of this one.
-    --queue.inFlight;
-    pump(key);
-    const std::vector<Completion> completions = std::move(pending->completions);
-    pending->completions.clear();
+    if (const std::shared_ptr<BridgeQueue> queue = m_queues.value(p->queueKey)) {
+        --queue->inFlight;
+        if (p->write)
+            queue->writing.remove(p->path);
+        pump(p->queueKey);
+    }
+    if (m_transport->active.empty())
+        m_transport->idle.start(IdleConnectionMs);
+    const std::vector<Completion> completions = std::move(p->completions);
+    p->completions.clear();
+    QPointer<HueBridge> alive(this);
     for (const Completion &completion : completions)
         if (completion)
             completion(result);
-    emit requestFinished();
+    if (alive)
+        emit requestFinished();
 }
 
-void HueBridge::dropIdleLink(Link *link)
+void HueBridge::expireWaiting()
 {
-    const QString key = link->queue->key;
-    dropLink(link);
-    pump(key);
-}
-
-void HueBridge::dropLink(Link *link)
-{
-    BridgeQueue &queue = *link->queue;
-    QSslSocket *socket = link->socket;
-    socket->disconnect();
-    link->deadline->stop();
-    link->idle->stop();
-    socket->abort();
-    socket->deleteLater();
-    const auto it = std::find_if(queue.links.begin(), queue.links.end(),
-        [link](const std::unique_ptr<Link> &l) { return l.get() == link; });
-    if (it != queue.links.end())
-        queue.links.erase(it); // link is gone from here on
-}
-
-bool HueBridge::chainLeadsToPin(
-    const QList<QSslCertificate> &chain, const QList<QSslCertificate> &pins)
-{
-    // Rebuild the path the verifier took: from the bridge's certificate upwards, each issuer
-    // taken from the pins first and only then from the presented certificates. The chain is
-    // accepted only when that path meets a pin. Signatures were checked by the TLS library,
-    // whose only anchors are the pins; a pin merely appended to a presented chain is never on
-    // that path unless something on it was really issued by the pin.
-    auto isPin = [&pins](const QSslCertificate &c) {
-        const QByteArray der = c.toDer();
-        for (const QSslCertificate &pin : pins)
-            if (pin.toDer() == der)
-                return true;
-        return false;
-    };
-    if (chain.isEmpty())
-        return false;
-    QSslCertificate current = chain.constFirst();
-    for (qsizetype hops = 0; hops <= chain.size(); ++hops) {
-        if (isPin(current))
-            return true;
-        for (const QSslCertificate &pin : pins)
-            if (sameName(current, pin))
-                return true;
-        if (current.isSelfSigned())
-            return false;
-        const QSslCertificate *next = nullptr;
-        for (const QSslCertificate &candidate : chain)
-            if (candidate.toDer() != current.toDer() && sameName(current, candidate)) {
-                next = &candidate;
-                break;
+    std::vector<std::shared_ptr<Pending>> expired;
+    for (const std::shared_ptr<BridgeQueue> &queue : std::as_const(m_queues)) {
+        for (auto *list : {&queue->writes, &queue->reads}) {
+            for (auto it = list->begin(); it != list->end();) {
+                if ((*it)->deadline.hasExpired()) {
+                    expired.push_back(std::move(*it));
+                    it = list->erase(it);
+                } else {
+                    ++it;
+                }
             }
-        if (!next)
-            return false;
-        current = *next;
+        }
     }
-    return false;
+    for (const std::shared_ptr<Pending> &p : expired)
+        failSoon(std::move(p->completions), BridgeFailure::NotSent,
+            QStringLiteral("the bridge was busy for %1; the request was not sent")
+                .arg(durationText(p->deadlineMs)));
+    const QList<QString> keys = m_queues.keys();
+    for (const QString &key : keys)
+        pump(key);
+    armExpiry();
+}
+
+void HueBridge::armExpiry()
+{
+    if (!m_transport)
+        return;
+    qint64 earliest = -1;
+    for (const std::shared_ptr<BridgeQueue> &queue : std::as_const(m_queues))
+        for (const auto *list : {&queue->writes, &queue->reads})
+            for (const std::shared_ptr<Pending> &p : *list) {
+                const qint64 left = std::max<qint64>(0, p->deadline.remainingTime());
+                if (earliest < 0 || left < earliest)
+                    earliest = left;
+            }
+    if (earliest < 0)
+        m_transport->expiry.stop();
+    else
+        m_transport->expiry.start(int(std::min<qint64>(earliest, INT_MAX)));
 }

@@ -5,11 +5,22 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
+
+// Why a bridge request failed, for callers that tell the user more than the reason's text.
+enum class BridgeFailure {
+    None,
+    InvalidAddress, // no request can be formed from the bridge address
+    Unreachable, // no connection, or the bridge closed it without answering
+    CertificateRefused, // the bridge's certificate chain leads to no pinned certificate
+    TimedOut, // sent but not answered in time: it may have reached the bridge
+    NotSent, // it waited for the bridge past its deadline and never went out
+    Superseded, // a newer write to the same target took its place before it went out
+    Status, // the bridge answered with a status outside 200 to 299
+    BadReply, // the reply is not well-formed HTTP, is larger than the cap, or is not text
+};
 
 // Outcome of one bridge request: the reply, or a failure with a readable reason.
 struct BridgeResult
@@ -20,14 +31,15 @@ struct BridgeResult
     QByteArray body;
     QString error; // reason on failure (never contains the request path: it carries the key)
     int status = 0; // HTTP status when one was received
+    BridgeFailure failure = BridgeFailure::None;
 
     QString text() const { return QString::fromUtf8(body); }
 };
 
-// The one HTTPS client of the bridge: HTTP/1.1 over a few kept-alive TLS connections per
-// bridge, read and written on the client's own thread (a poll costs two writes and two reads
-// on connections already open, and no thread hand-offs). Every connection is pinned to the bridge
-// roots: only chains that verify up to a pinned certificate are accepted; the host name is not
+// The one HTTPS client of the bridge, on libcurl's multi interface driven by this object's
+// thread (socket notifiers and one timer): a few kept-alive connections per bridge. Every
+// connection is pinned: the pinned certificates are its only trust anchors, and the chain
+// the TLS library verified must contain one of them byte for byte. The host name is not
 // checked because bridges carry their bridge id, not their address, in the certificate.
 //
 // The three operations may be called from any thread; the completion runs exactly once, on
@@ -36,10 +48,13 @@ struct BridgeResult
 // talks to the bridge.
 //
 // Bridges refuse more than a few requests at once, so only a few go to each bridge at a time;
-// the rest wait in this client's queue, writes ahead of reads so that a user's change is never
-// starved by polls. A read of an endpoint that is already waiting is not queued twice: both
-// callers get the one reply. Every request that went out has an overall deadline, however
-// slowly its reply trickles in, and a reply larger than any bridge sends is cut off.
+// the rest wait here, writes ahead of reads so that a user's change is never starved by polls.
+// Writes to one endpoint go out one at a time, in the order they were made; a newer write
+// takes the place of a waiting one whose every member it sets anew, and waiting relative
+// brightness steps add up, so that after a stall the bridge gets the newest state, not the
+// backlog. A read of an endpoint that is already waiting is not queued twice: both callers
+// get the one reply. Every request has one overall deadline from the moment it is handed
+// over, covering its wait and any re-send; a reply larger than any bridge sends is cut off.
 class HueBridge final : public QObject
 {
     Q_OBJECT
@@ -48,8 +63,8 @@ public:
 
     // A client pinned to the given certificates (none: every request fails).
     explicit HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent = nullptr);
-    // A client pinned to the bundled certificates, read on its first request: reading them
-    // loads the TLS library, which start-up has no need of before the first poll.
+    // A client pinned to the bundled certificates, read on its first request: the HTTP and
+    // TLS libraries are loaded then, not while start-up is putting the icon out.
     static HueBridge withBundledCertificates() { return HueBridge(LoadBundled(0)); }
     ~HueBridge() override;
 
@@ -62,29 +77,29 @@ public:
     // Loads "hue_cert_1" and "hue_cert_2" from the resources, skipping unreadable ones.
     static QList<QSslCertificate> bundledCertificates();
 
-    // Whether the chain a peer presented, completed with its issuer among the pins, reaches a
-    // pin. The TLS library has already verified signatures against the pins alone; this
-    // checks the outcome once more by the certificates' DER bytes.
-    static bool chainLeadsToPin(
-        const QList<QSslCertificate> &chain, const QList<QSslCertificate> &pins);
+    // The second look at a chain the TLS library verified against the pins alone: whether one
+    // of its certificates is a pin, compared by DER bytes (never by names).
+    static bool chainHasPin(const QList<QByteArray> &chainDer, const QList<QByteArray> &pinsDer);
 
-    // A request fails when it has not completed this long after it went out to the bridge
-    // (10 s unless changed). Applies to requests sent after the call.
+    // An id from the bridge as one segment of a request path: everything but letters, digits
+    // and "-._~" is percent-encoded, so "/", "?" and "#" stay inside the segment.
+    static QString pathSegment(const QString &id);
+
+    // A request fails when it has not completed this long after it was handed over (10 s
+    // unless changed). Applies to requests handed over after the call.
     void setRequestDeadline(int milliseconds);
-    // Requests in flight to one bridge at a time (3 unless changed; kept within 1 to 6).
-    // Both setters are called on the client's own thread.
+    // Requests in flight (and connections) to one bridge at a time (3 unless changed; kept
+    // within 1 to 6). Both setters are called on the client's own thread.
     void setMaxParallelRequests(int count);
 
-    // A reply larger than this is cut off while it arrives and the request fails.
+    // A reply larger than this (heads included) is cut off while it arrives and fails.
     static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
+    // Connections are closed after this long without a request.
+    static constexpr int IdleConnectionMs = 30000;
 
 signals:
     // A request went out and has completed, its callers told (for those who measure).
     void requestFinished();
-
-public:
-    // An idle connection is closed after this long without a request.
-    static constexpr int IdleConnectionMs = 30000;
 
 private:
     // Never made from empty braces, so that HueBridge({}) stays a client without pins.
@@ -93,36 +108,28 @@ private:
         explicit constexpr LoadBundled(int) { }
     };
     struct Pending;
-    struct Link;
     struct BridgeQueue;
+    struct Transport;
 
     explicit HueBridge(LoadBundled);
     void send(const QByteArray &method, const QString &to, const QString &endpoint,
         const QByteArray &body, bool hasBody, Completion completion);
     void enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
         const QByteArray &body, bool hasBody, Completion completion);
+    void failSoon(std::vector<Completion> completions, BridgeFailure failure, const QString &why);
     void pump(const QString &bridgeKey);
-    void start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending, bool retry);
-    Link *openLink(BridgeQueue &queue);
-    void writeRequest(Link *link);
-    // Reads what arrived; true when that completed the request (the link may be gone).
-    bool readReply(Link *link);
-    void linkClosed(Link *link, const QString &why);
-    void finish(Link *link, BridgeResult result, bool keepLink);
-    void dropLink(Link *link);
-    // Closes a connection that carries no request and lets the waiting ones go on.
-    void dropIdleLink(Link *link);
-    const QList<QSslCertificate> &pins();
+    void start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending);
+    void finished(const std::shared_ptr<Pending> &pending, int code, bool sent, long osErrno);
+    void expireWaiting();
+    void armExpiry();
+    bool loadTransport(QString *why);
 
     bool m_loadBundled = false;
-    bool m_pinsLoaded = false;
     QList<QSslCertificate> m_certificates;
-    // Made with the pins on the first request: even an empty configuration loads the TLS
-    // library, which start-up has no need of before the icon is out.
-    std::optional<QSslConfiguration> m_tls;
-    // Per bridge (host and port): its connections, and the requests waiting. Touched on this
+    // Per bridge (host and port): the requests waiting and in flight. Touched on this
     // object's thread only.
     QHash<QString, std::shared_ptr<BridgeQueue>> m_queues;
+    std::unique_ptr<Transport> m_transport; // made on the first request
     int m_deadlineMs = 10000;
     int m_maxParallel = 3;
 };

@@ -3,7 +3,7 @@
 #include "bridge/HueBridge.h"
 
 #include <QFile>
-#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -82,6 +82,10 @@ private slots:
         QTest::newRow("chain to another root") << FixtureBridge::Presenting::ForeignChain << false;
         QTest::newRow("other chain with the pinned root appended")
             << FixtureBridge::Presenting::ForeignChainWithPinnedRoot << false;
+        QTest::newRow("issued by a root named like the pin")
+            << FixtureBridge::Presenting::ImpostorChain << false;
+        QTest::newRow("that chain with its root sent along")
+            << FixtureBridge::Presenting::ImpostorChainWithRoot << false;
     }
     void pinning()
     {
@@ -98,6 +102,7 @@ private slots:
             QCOMPARE(o.result.text(), QString("{}"));
         } else {
             QVERIFY(!o.result.error.isEmpty());
+            QCOMPARE(o.result.failure, BridgeFailure::CertificateRefused);
             // Refused before the request (and the key in its path) was sent.
             QVERIFY(bridge.requests().isEmpty());
         }
@@ -107,25 +112,26 @@ private slots:
     {
         const TestCertificates &c = TestCertificates::get();
         QTest::addColumn<QList<QSslCertificate>>("chain");
-        QTest::addColumn<bool>("leads");
-        QTest::newRow("bridge alone, issued by the pin") << QList {c.bridge} << true;
+        QTest::addColumn<bool>("passes");
         QTest::newRow("bridge and pin") << QList {c.bridge, c.ca} << true;
         QTest::newRow("the pin itself") << QList {c.ca} << true;
         QTest::newRow("empty") << QList<QSslCertificate> {} << false;
+        QTest::newRow("bridge alone") << QList {c.bridge} << false;
         QTest::newRow("self-signed") << QList {c.selfSigned} << false;
         QTest::newRow("other root") << QList {c.foreignBridge, c.foreignCa} << false;
-        QTest::newRow("other root, pin appended")
-            << QList {c.foreignBridge, c.foreignCa, c.ca} << false;
-        QTest::newRow("pin in front of another chain")
-            << QList {c.foreignBridge, c.ca, c.foreignCa} << false;
+        QTest::newRow("root named like the pin") << QList {c.impostorBridge, c.impostorCa} << false;
+        QTest::newRow("issued by a root named like the pin") << QList {c.impostorBridge} << false;
     }
     void chainCheck()
     {
-        // The second look at the chain after the handshake, on its own: containing a pin is
-        // not enough, the path from the bridge's certificate must reach it.
+        // The second look at the chain the TLS library built against the pins: only the
+        // certificates' bytes count, never their names.
         QFETCH(QList<QSslCertificate>, chain);
-        QFETCH(bool, leads);
-        QCOMPARE(HueBridge::chainLeadsToPin(chain, {TestCertificates::get().ca}), leads);
+        QFETCH(bool, passes);
+        QList<QByteArray> ders;
+        for (const QSslCertificate &certificate : chain)
+            ders << certificate.toDer();
+        QCOMPARE(HueBridge::chainHasPin(ders, {TestCertificates::get().ca.toDer()}), passes);
     }
 
     void secondPinSuffices()
@@ -139,19 +145,26 @@ private slots:
 
     void systemTrustIsNeverConsulted()
     {
-        // Make the other root trusted process-wide, as a system root would be.
-        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = saved;
-        trusting.setCaCertificates({TestCertificates::get().foreignCa});
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        // Make the other root trusted the way a system root is: the TLS library's default
+        // places, which it reads whenever anyone asks it for the default trust store.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile roots(dir.filePath("roots.pem"));
+        QVERIFY(roots.open(QIODevice::WriteOnly));
+        roots.write(TestCertificates::get().foreignCa.toPem());
+        roots.close();
+        qputenv("SSL_CERT_FILE", roots.fileName().toLocal8Bit());
+        qputenv("SSL_CERT_DIR", dir.path().toLocal8Bit());
 
         FixtureBridge bridge;
         QVERIFY(bridge.start(FixtureBridge::Presenting::ForeignChain));
         bridge.setReply("GET", "/api", {200, "[]"});
         HueBridge client({bridge.caCertificate()});
         const Outcome o = request(client, "GET", bridge.address(), "api");
-        QSslConfiguration::setDefaultConfiguration(saved);
+        qunsetenv("SSL_CERT_FILE");
+        qunsetenv("SSL_CERT_DIR");
         QVERIFY(!o.result.ok);
+        QCOMPARE(o.result.failure, BridgeFailure::CertificateRefused);
         QVERIFY(bridge.requests().isEmpty());
     }
 
@@ -424,6 +437,8 @@ private slots:
         for (int i = 0; i < 6; ++i)
             client.getString(bridge.address(), QString("api/k/lights/%1").arg(i),
                 [&gets](const BridgeResult &r) { gets << r; });
+        // The write waits behind the held polls; its own deadline outlasts theirs.
+        client.setRequestDeadline(20000);
         client.putString(bridge.address(), "api/k/groups/1/action", R"({"on":true})",
             [&put](const BridgeResult &r) { put = r; });
         QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 3, 10000);
@@ -434,7 +449,9 @@ private slots:
         int failed = 0;
         for (const BridgeResult &r : gets)
             failed += r.ok ? 0 : 1;
-        QCOMPARE(failed, 3); // the three the hanging bridge held, each at its deadline
+        // The three the hanging bridge held, and the three waiting behind them: each deadline
+        // counts from the hand-over, waiting included.
+        QCOMPARE(failed, 6);
     }
 
     void waitingDuplicateGetsShareOneReply()

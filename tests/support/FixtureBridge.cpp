@@ -79,7 +79,9 @@ TestCertificates generate()
         && makeCertificate(d, "bridge", bridgeSubject, "leaf_ext", "ca")
         && makeCertificate(d, "selfsigned", bridgeSubject, "leaf_ext")
         && makeCertificate(d, "foreignca", "/O=Someone Else/CN=Other Root", "ca_ext")
-        && makeCertificate(d, "foreignbridge", bridgeSubject, "leaf_ext", "foreignca");
+        && makeCertificate(d, "foreignbridge", bridgeSubject, "leaf_ext", "foreignca")
+        && makeCertificate(d, "impostorca", "/O=Lanterly Tests/CN=Lanterly Test Root", "ca_ext")
+        && makeCertificate(d, "impostorbridge", bridgeSubject, "leaf_ext", "impostorca");
     if (!ok)
         return out;
     auto cert = [&](const QString &n) { return QSslCertificate(readFile(d + "/" + n + ".pem")); };
@@ -94,6 +96,9 @@ TestCertificates generate()
     out.foreignCa = cert("foreignca");
     out.foreignBridge = cert("foreignbridge");
     out.foreignBridgeKey = key("foreignbridge");
+    out.impostorCa = cert("impostorca");
+    out.impostorBridge = cert("impostorbridge");
+    out.impostorBridgeKey = key("impostorbridge");
     return out;
 }
 
@@ -160,6 +165,7 @@ struct FixtureBridge::Connection
     QTimer *drip = nullptr;
     qint64 generatedLeft = 0; // bytes of a generated body still to send
     bool chunked = false;
+    QByteArray pattern; // what a generated body repeats ('x' when empty)
 };
 
 FixtureBridge::FixtureBridge(QObject *parent)
@@ -176,7 +182,8 @@ bool FixtureBridge::start(Presenting presenting)
 {
     stop();
     const TestCertificates &c = TestCertificates::get();
-    if (c.ca.isNull() || c.bridgeKey.isNull() || c.foreignBridgeKey.isNull()) {
+    if (c.ca.isNull() || c.bridgeKey.isNull() || c.foreignBridgeKey.isNull()
+        || c.impostorBridgeKey.isNull()) {
         qWarning() << "FixtureBridge: test certificates could not be generated";
         return false;
     }
@@ -203,6 +210,14 @@ bool FixtureBridge::start(Presenting presenting)
         chain = {c.foreignBridge, c.foreignCa, c.ca};
         key = c.foreignBridgeKey;
         break;
+    case Presenting::ImpostorChain:
+        chain = {c.impostorBridge};
+        key = c.impostorBridgeKey;
+        break;
+    case Presenting::ImpostorChainWithRoot:
+        chain = {c.impostorBridge, c.impostorCa};
+        key = c.impostorBridgeKey;
+        break;
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setLocalCertificateChain(chain);
@@ -224,6 +239,7 @@ bool FixtureBridge::start(Presenting presenting)
 
 void FixtureBridge::stop()
 {
+    m_held.clear();
     if (m_server) {
         m_server->close();
         delete m_server;
@@ -250,6 +266,17 @@ void FixtureBridge::closeIdleConnections()
     // Closing may take a connection out of the table at once.
     for (QSslSocket *socket : idle)
         socket->disconnectFromHost();
+}
+
+void FixtureBridge::setSilent(bool silent)
+{
+    m_silent = silent;
+    if (silent)
+        return;
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held &h : held)
+        if (Connection *c = m_connections.value(h.socket))
+            answer(h.socket, c, h.reply, h.close);
 }
 
 QString FixtureBridge::address() const
@@ -357,37 +384,61 @@ void FixtureBridge::processBuffer(Connection *c)
         if (!m_connections.contains(socket))
             return; // a slot stopped the server
         const Reply reply = m_replies.value(request.method + ' ' + request.path, m_defaultReply);
-        if (reply.neverReply) {
-            c->dead = true;
+        if (m_silent) {
+            c->busy = true;
+            m_held.append({socket, reply, close});
             return;
         }
-        if (reply.closeWithoutAnswer) {
-            c->dead = true;
-            c->inProgress = false;
-            --m_inProgress;
-            socket->disconnectFromHost();
-            return;
-        }
-        if (close)
-            c->dead = true;
-        c->busy = true;
-        auto send = [this, socket, reply, close] {
-            Connection *conn = m_connections.value(socket);
-            if (!conn)
-                return;
-            respond(socket, reply, conn);
-            if (close)
-                socket->disconnectFromHost();
-        };
-        if (reply.delayMs > 0)
-            QTimer::singleShot(reply.delayMs, socket, send);
-        else
-            send();
+        answer(socket, c, reply, close);
+        if (!m_connections.contains(socket))
+            return; // closed, and c with it
     }
+}
+
+void FixtureBridge::answer(QSslSocket *socket, Connection *c, const Reply &reply, bool close)
+{
+    if (reply.neverReply) {
+        c->dead = true;
+        return;
+    }
+    if (reply.closeWithoutAnswer) {
+        c->dead = true;
+        c->inProgress = false;
+        --m_inProgress;
+        socket->disconnectFromHost();
+        return;
+    }
+    if (close)
+        c->dead = true;
+    c->busy = true;
+    auto send = [this, socket, reply, close] {
+        Connection *conn = m_connections.value(socket);
+        if (!conn)
+            return;
+        respond(socket, reply, conn);
+        if (close)
+            socket->disconnectFromHost();
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, socket, send);
+    else
+        send();
 }
 
 void FixtureBridge::respond(QSslSocket *socket, const Reply &reply, Connection *c)
 {
+    if (!reply.raw.isEmpty() || !reply.rawRepeat.isEmpty()) {
+        socket->write(reply.raw);
+        if (!reply.rawRepeat.isEmpty() && reply.rawRepeatBytes > 0) {
+            c->generatedLeft = reply.rawRepeatBytes;
+            c->chunked = false;
+            c->pattern = reply.rawRepeat;
+            feedGenerated(socket, c);
+            return;
+        }
+        replyWritten(socket, c);
+        return;
+    }
     const bool hasBody = reply.status != 204 && reply.status != 304;
     const qint64 bodySize
         = reply.generatedBodySize > 0 ? reply.generatedBodySize : reply.body.size();
@@ -406,6 +457,7 @@ void FixtureBridge::respond(QSslSocket *socket, const Reply &reply, Connection *
         socket->write(out);
         c->generatedLeft = reply.generatedBodySize;
         c->chunked = reply.chunked;
+        c->pattern.clear();
         feedGenerated(socket, c);
         return;
     }
@@ -435,7 +487,13 @@ void FixtureBridge::feedGenerated(QSslSocket *socket, Connection *c)
     while (c->generatedLeft > 0
         && socket->bytesToWrite() + socket->encryptedBytesToWrite() < 4 * Chunk) {
         const qint64 n = std::min(Chunk, c->generatedLeft);
-        const QByteArray data(n, 'x');
+        QByteArray data;
+        if (c->pattern.isEmpty()) {
+            data = QByteArray(n, 'x');
+        } else {
+            data = c->pattern.repeated(n / c->pattern.size() + 1);
+            data.truncate(n);
+        }
         if (c->chunked)
             socket->write(QByteArray::number(n, 16) + "\r\n" + data + "\r\n");
         else

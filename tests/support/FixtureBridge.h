@@ -26,6 +26,11 @@ struct TestCertificates
     QSslCertificate foreignCa;
     QSslCertificate foreignBridge;
     QSslKey foreignBridgeKey;
+    // Another root that carries the test root's very subject name, and a bridge certificate
+    // it issued: names alone cannot tell it from the pin.
+    QSslCertificate impostorCa;
+    QSslCertificate impostorBridge;
+    QSslKey impostorBridgeKey;
 
     // Generated on first use; all null when the openssl tool failed (start() then fails).
     static const TestCertificates &get();
@@ -33,7 +38,7 @@ struct TestCertificates
 };
 
 // An HTTPS server on 127.0.0.1 that plays a bridge: replies scripted per method and path,
-// every request recorded. Speaks HTTP/1.1 with keep-alive, as QNetworkAccessManager expects.
+// every request recorded. Speaks HTTP/1.1 with keep-alive, as the bridge client expects.
 //
 //   FixtureBridge bridge;
 //   QVERIFY(bridge.start());
@@ -62,6 +67,13 @@ public:
         // Close the connection on reading the request, answering nothing (what a server
         // does when a kept-alive connection times out just as a request arrives).
         bool closeWithoutAnswer = false;
+        // Instead of a formed reply: these bytes exactly as they are, then rawRepeat over
+        // and over until rawRepeatBytes have gone (made as the client reads). The connection
+        // stays open afterwards, so that a client that reads too little or too much sees the
+        // rest as the next reply.
+        QByteArray raw;
+        QByteArray rawRepeat;
+        qint64 rawRepeatBytes = 0;
     };
 
     struct Request
@@ -84,6 +96,8 @@ public:
         SelfSigned, // a self-signed bridge certificate
         ForeignChain, // bridge certificate and its own, other root
         ForeignChainWithPinnedRoot, // that chain with the pinned root appended
+        ImpostorChain, // bridge certificate issued by a root named like the pinned one
+        ImpostorChainWithRoot, // the same, with that root appended
     };
     Q_ENUM(Presenting)
 
@@ -106,6 +120,9 @@ public:
     // Closes every connection that is not in the middle of a request, as a server does with
     // connections kept alive for too long.
     void closeIdleConnections();
+    // A silent bridge reads and records requests but answers none; when it speaks again, the
+    // held requests are answered in the order they arrived.
+    void setSilent(bool silent);
 
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -130,6 +147,7 @@ private:
     void feedGenerated(QSslSocket *socket, Connection *c);
     void dripNext(QSslSocket *socket);
     void replyWritten(QSslSocket *socket, Connection *c);
+    void answer(QSslSocket *socket, Connection *c, const Reply &reply, bool close);
 
     QSslServer *m_server = nullptr;
     QHash<QByteArray, Reply> m_replies; // key: method + ' ' + path
@@ -141,4 +159,12 @@ private:
     int m_peakInProgress = 0;
     int m_abandoned = 0;
     qint64 m_generatedSent = 0;
+    bool m_silent = false;
+    struct Held
+    {
+        QSslSocket *socket;
+        Reply reply;
+        bool close;
+    };
+    QList<Held> m_held;
 };
