@@ -968,7 +968,13 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
-            fail(BridgeFailure::Unreachable, QStringLiteral("the bridge closed the connection"));
+        case CURLE_OUT_OF_MEMORY: // also: a head line longer than curl takes
+            // curl also says so of a chunked body it cannot follow.
+            if (p->received == 0)
+                fail(BridgeFailure::Unreachable, QStringLiteral("the bridge closed the connection"));
+            else
+                fail(BridgeFailure::BadReply,
+                    QStringLiteral("the reply broke off or is not well-formed HTTP"));
             break;
         case CURLE_SSL_CONNECT_ERROR:
             fail(BridgeFailure::Unreachable,
@@ -986,8 +992,12 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
             fail(BridgeFailure::BadReply, QStringLiteral("the bridge sent a reply that is not HTTP"));
             break;
         default:
-            fail(BridgeFailure::Unreachable,
-                QStringLiteral("the connection to the bridge failed (error %1)").arg(code));
+            if (p->received > 0)
+                fail(BridgeFailure::BadReply,
+                    QStringLiteral("the reply broke off or is not well-formed HTTP"));
+            else
+                fail(BridgeFailure::Unreachable,
+                    QStringLiteral("the connection to the bridge failed (error %1)").arg(code));
             break;
         }
     }

@@ -592,27 +592,35 @@ private slots:
     void connectionClosedByTheBridge_data()
     {
         QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("warm"); // a first request has opened a connection to reuse
         QTest::addColumn<bool>("closedWhileIdle");
         QTest::addColumn<int>("closes"); // requests the bridge closes instead of answering
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("sent"); // times the request reached the bridge
-        QTest::newRow("closed while idle") << QByteArray("GET") << true << true << 0 << true << 1;
+        const QString on = R"({"on":true})";
+        QTest::newRow("closed while idle")
+            << QByteArray("GET") << on << true << true << 0 << true << 1;
         QTest::newRow("GET closed as it arrives")
-            << QByteArray("GET") << true << false << 1 << true << 2;
+            << QByteArray("GET") << on << true << false << 1 << true << 2;
         QTest::newRow("PUT closed as it arrives")
-            << QByteArray("PUT") << true << false << 1 << true << 2;
-        // A POST goes on a new connection of its own, so it is never sent twice.
+            << QByteArray("PUT") << on << true << false << 1 << true << 2;
+        // A POST and a relative step go on a new connection of their own, so they are never
+        // sent twice.
         QTest::newRow("POST closed as it arrives")
-            << QByteArray("POST") << true << false << 1 << false << 1;
+            << QByteArray("POST") << on << true << false << 1 << false << 1;
+        QTest::newRow("relative step closed as it arrives")
+            << QByteArray("PUT") << R"({"bri_inc":50,"transitiontime":1,"on":true})" << true
+            << false << 1 << false << 1;
         QTest::newRow("closed again on the new connection")
-            << QByteArray("GET") << true << false << 2 << false << 2;
+            << QByteArray("GET") << on << true << false << 2 << false << 2;
         QTest::newRow("closed on a new connection")
-            << QByteArray("GET") << false << false << 1 << false << 1;
+            << QByteArray("GET") << on << false << false << 1 << false << 1;
     }
     void connectionClosedByTheBridge()
     {
         QFETCH(QByteArray, method);
+        QFETCH(QString, body);
         QFETCH(bool, warm);
         QFETCH(bool, closedWhileIdle);
         QFETCH(int, closes);
@@ -638,13 +646,245 @@ private slots:
                 if (r.path == path && ++seen > closes)
                     bridge.setReply(method, path, {200, R"([{"success":{}}])"});
             });
-        const Outcome o = request(client, method, bridge.address(), path.mid(1), R"({"on":true})");
+        const Outcome o = request(client, method, bridge.address(), path.mid(1), body);
         QCOMPARE(o.calls, 1);
         QCOMPARE(o.result.ok, ok);
         if (!ok)
             QVERIFY2(o.result.error.contains("closed the connection"), qPrintable(o.result.error));
         QVERIFY(!o.result.error.contains("secretkey"));
         QCOMPARE(seen, sent);
+    }
+
+    // Writes to two lights alternate while the bridge is silent: the first to each goes out,
+    // every newer one takes the place of the one waiting, and when the bridge speaks again
+    // only the newest goes, so that the last to arrive is the last made.
+    void writesDuringAStallArriveNewestLast()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, R"([{"success":{}}])"});
+        HueBridge client({bridge.caCertificate()});
+        bridge.setSilent(true);
+        const auto body = [](int i) {
+            return QString(R"({"bri":%1,"on":true,"transitiontime":%2})").arg(i % 2 ? 250 : 10).arg(i);
+        };
+        QList<BridgeResult> results;
+        constexpr int Writes = 40;
+        for (int i = 0; i < Writes; ++i) {
+            for (const char *light : {"1", "2"})
+                client.putString(bridge.address(), QString("api/k/lights/%1/state").arg(light),
+                    body(i), [&results](const BridgeResult &r) { results << r; });
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 2, 10000);
+        bridge.setSilent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2 * Writes, 20000);
+        QTest::qWait(20); // a second completion would show up here
+        QCOMPARE(results.size(), 2 * Writes);
+        for (const char *light : {"1", "2"}) {
+            QList<QByteArray> arrived;
+            for (const FixtureBridge::Request &r : bridge.requests())
+                if (r.path == QByteArray("/api/k/lights/") + light + "/state")
+                    arrived << r.body;
+            QCOMPARE(arrived, (QList<QByteArray> {body(0).toUtf8(), body(Writes - 1).toUtf8()}));
+        }
+        int superseded = 0;
+        int ok = 0;
+        for (const BridgeResult &r : results) {
+            superseded += r.failure == BridgeFailure::Superseded ? 1 : 0;
+            ok += r.ok ? 1 : 0;
+        }
+        QCOMPARE(ok, 4);
+        QCOMPARE(superseded, 2 * Writes - 4);
+    }
+
+    // What waits behind a write in flight to one endpoint: the same rules as the action queue.
+    void waitingWritesToOneEndpoint_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QStringList>("made"); // after a first write that is in flight
+        QTest::addColumn<QStringList>("sent"); // what follows the first write, in order
+        const QString light = "api/k/lights/1/state";
+        const QString bri10 = R"({"bri":10,"on":true,"transitiontime":2})";
+        const QString bri20 = R"({"bri":20,"on":true,"transitiontime":2})";
+        const QString step10 = R"({"bri_inc":10,"transitiontime":1,"on":true})";
+        const QString step20 = R"({"bri_inc":20,"transitiontime":1,"on":true})";
+        const QString step30 = R"({"bri_inc":30,"transitiontime":1,"on":true})";
+        const QString off = R"({"on":false})";
+        QTest::newRow("a newer absolute write replaces the waiting one")
+            << light << QStringList {bri10, bri20} << QStringList {bri20};
+        QTest::newRow("waiting steps add up")
+            << light << QStringList {step10, step20} << QStringList {step30};
+        QTest::newRow("steps add up within the step range")
+            << light
+            << QStringList {R"({"bri_inc":200,"transitiontime":1,"on":true})",
+                   R"({"bri_inc":200,"transitiontime":1,"on":true})"}
+            << QStringList {R"({"bri_inc":254,"transitiontime":1,"on":true})"};
+        QTest::newRow("a step waits behind an absolute write")
+            << light << QStringList {bri10, step20} << QStringList {bri10, step20};
+        QTest::newRow("an absolute brightness replaces waiting steps")
+            << light << QStringList {step10, step20, bri20} << QStringList {bri20};
+        QTest::newRow("a write setting fewer members waits behind")
+            << light << QStringList {bri10, off} << QStringList {bri10, off};
+        QTest::newRow("one setting more members replaces")
+            << light << QStringList {off, bri10} << QStringList {bri10};
+        const QString all = "api/k/groups/0/action";
+        QTest::newRow("a scene replaces only itself")
+            << all << QStringList {R"({"scene":"a"})", R"({"scene":"b"})", R"({"scene":"b"})"}
+            << QStringList {R"({"scene":"a"})", R"({"scene":"b"})"};
+    }
+    void waitingWritesToOneEndpoint()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, sent);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, R"([{"success":{}}])"});
+        HueBridge client({bridge.caCertificate()});
+        bridge.setSilent(true);
+        int calls = 0;
+        auto done = [&calls](const BridgeResult &) { ++calls; };
+        client.putString(bridge.address(), endpoint, R"({"on":true})", done);
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 1, 10000);
+        for (const QString &body : made)
+            client.putString(bridge.address(), endpoint, body, done);
+        bridge.setSilent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, made.size() + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), sent.size() + 1, 10000);
+        QStringList arrived;
+        for (const FixtureBridge::Request &r : bridge.requests().mid(1))
+            arrived << QString::fromUtf8(r.body);
+        QCOMPARE(arrived, sent);
+    }
+
+    // Framing that leaves the end of a reply to guesswork fails, and the connection it came
+    // on is not used again: the next request gets its own answer.
+    void hostileFramingFailsCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        const QByteArray json = "application/json";
+        const QByteArray twenty = R"({"1":{},"2":{},"3":1})";
+        QTest::newRow("length and chunks") << QByteArray(
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "2\r\n{}\r\n0\r\n\r\n");
+        QTest::newRow("two different lengths")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: "
+                + QByteArray::number(twenty.size()) + "\r\n\r\n" + twenty;
+        QTest::newRow("chunks in HTTP/1.0")
+            << QByteArray("HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
+        QTest::newRow("folded header") << QByteArray(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json;\r\n charset=utf-8\r\n"
+            "Content-Length: 2\r\n\r\n{}");
+        QTest::newRow("HTTP/1.7") << QByteArray("HTTP/1.7 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+        QTest::newRow("hexadecimal prefix on a chunk size") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x2\r\n{}\r\n0\r\n\r\n");
+        QTest::newRow("signed length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: +2\r\n\r\n{}");
+        QTest::newRow("another transfer coding") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
+        QTest::newRow("field without a name")
+            << QByteArray("HTTP/1.1 200 OK\r\n: x\r\nContent-Length: 2\r\n\r\n{}");
+        QTest::newRow("blank inside a field name")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\n{}");
+    }
+    void hostileFramingFailsCleanly()
+    {
+        QFETCH(QByteArray, raw);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        FixtureBridge::Reply hostile;
+        hostile.raw = raw;
+        bridge.setReply("GET", "/api/k/lights", hostile);
+        bridge.setReply("GET", "/api/k/groups", {200, R"({"g":{}})"});
+        HueBridge client({bridge.caCertificate()});
+        const Outcome o = request(client, "GET", bridge.address(), "api/k/lights");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(!o.result.ok);
+        QVERIFY2(o.result.failure == BridgeFailure::BadReply, qPrintable(o.result.error));
+        const Outcome next = request(client, "GET", bridge.address(), "api/k/groups");
+        QVERIFY2(next.result.ok, qPrintable(next.result.error));
+        QCOMPARE(next.result.text(), QString(R"({"g":{}})"));
+    }
+
+    // A bridge that never stops sending parts of a head: the cap or the limit on interim
+    // replies ends it long before the deadline.
+    void endlessHeadsFailAtTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("repeated");
+        QTest::newRow("interim replies") << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
+        QTest::newRow("interim replies with fields")
+            << QByteArray() << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n");
+        QTest::newRow("fields") << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-A: 1\r\n");
+        QTest::newRow("trailers")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n")
+            << QByteArray("X-Trailer: 1\r\n");
+        QTest::newRow("one endless field")
+            << QByteArray("HTTP/1.1 200 OK\r\nX-A: ") << QByteArray("a");
+    }
+    void endlessHeadsFailAtTheCap()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, repeated);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        FixtureBridge::Reply flood;
+        flood.raw = start;
+        flood.rawRepeat = repeated;
+        flood.rawRepeatBytes = 256 * 1024 * 1024;
+        bridge.setReply("GET", "/api/k/lights", flood);
+        HueBridge client({bridge.caCertificate()});
+        client.setRequestDeadline(30000);
+        const Outcome o = request(client, "GET", bridge.address(), "api/k/lights");
+        QCOMPARE(o.calls, 1);
+        QVERIFY(!o.result.ok);
+        QVERIFY2(o.result.failure == BridgeFailure::BadReply, qPrintable(o.result.error));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
+        QVERIFY2(bridge.generatedBytesSent() < flood.rawRepeatBytes,
+            qPrintable(QString::number(bridge.generatedBytesSent())));
+    }
+
+    void idsStayInsideTheirPathSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("segment");
+        QTest::newRow("plain") << "12" << QByteArray("12");
+        QTest::newRow("#") << "1#" << QByteArray("1%23");
+        QTest::newRow("?") << "1?on=1" << QByteArray("1%3Fon%3D1");
+        QTest::newRow("/") << "1/../2" << QByteArray("1%2F..%2F2");
+        QTest::newRow("..") << ".." << QByteArray("%2E%2E");
+        QTest::newRow("%") << "1%2F" << QByteArray("1%252F");
+        QTest::newRow("blank and non-ASCII")
+            << QString::fromUtf8("a b\xc3\xbc") << QByteArray("a%20b%C3%BC");
+    }
+    void idsStayInsideTheirPathSegment()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, segment);
+        QCOMPARE(HueBridge::pathSegment(id).toLatin1(), segment);
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        const QString endpoint = "api/k/lights/" + HueBridge::pathSegment(id) + "/state";
+        QVERIFY(request(client, "PUT", bridge.address(), endpoint, R"({"on":true})").result.ok);
+        QCOMPARE(bridge.requests().size(), 1);
+        QCOMPARE(bridge.requests().constFirst().path, "/api/k/lights/" + segment + "/state");
+    }
+
+    // A path handed over unencoded still reaches its target whole: "#" and "?" do not end it.
+    void marksInAPathDoNotEndIt()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        HueBridge client({bridge.caCertificate()});
+        QVERIFY(request(client, "PUT", bridge.address(), "api/k/lights/1#/state", "{}").result.ok);
+        QVERIFY(request(client, "PUT", bridge.address(), "api/k/lights/2?x/state", "{}").result.ok);
+        QCOMPARE(bridge.requests().size(), 2);
+        QCOMPARE(bridge.requests().at(0).path, QByteArray("/api/k/lights/1%23/state"));
+        QCOMPARE(bridge.requests().at(1).path, QByteArray("/api/k/lights/2%3Fx/state"));
     }
 
     void bundledCertificatesAreTheTwoPins()
