@@ -116,11 +116,11 @@ void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> wit
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QByteArray(),
         [withData = std::move(withData)](
-            const std::optional<LightsResult> &result, const QByteArray &) { withData(*result); });
+            const std::optional<LightsResult> &result, const BridgeResult &) { withData(*result); });
 }
 
 void HueCommunicationLights::fetchIfChanged(const QByteArray &lastReply,
-    std::function<void(const std::optional<LightsResult> &, const QByteArray &)> withData)
+    std::function<void(const std::optional<LightsResult> &, const BridgeResult &)> withData)
 {
     fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP,
         apiKey, QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,

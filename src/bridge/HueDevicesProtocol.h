@@ -9,6 +9,7 @@
 #include <variant>
 
 class HueBridge;
+struct BridgeResult;
 
 // The one failure type of the three fetches: the transport failed, or the reply was empty or
 // could not be read; noDevices is kept for the light fetch's "no devices" message.
@@ -30,9 +31,9 @@ public:
     HueCommunicationLights(HueBridge &client, QString bridgeIp, QString apiKey);
     void fetch(std::function<void(const LightsResult &)> withData) override;
     // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
-    // result then. The text of each decoded reply comes along (empty on failure).
+    // result then. The client's reply comes along (its bytes, or why the request failed).
     void fetchIfChanged(const QByteArray &lastReply,
-        std::function<void(const std::optional<LightsResult> &, const QByteArray &)> withData);
+        std::function<void(const std::optional<LightsResult> &, const BridgeResult &)> withData);
 
     // Lenient decode and mapping of a lights reply; no value when the reply is not an
     // object of objects.

@@ -68,11 +68,11 @@ void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> wit
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QByteArray(),
         [withData = std::move(withData)](
-            const std::optional<GroupsResult> &result, const QByteArray &) { withData(*result); });
+            const std::optional<GroupsResult> &result, const BridgeResult &) { withData(*result); });
 }
 
 void HueCommunicationGroups::fetchIfChanged(const QByteArray &lastReply,
-    std::function<void(const std::optional<GroupsResult> &, const QByteArray &)> withData)
+    std::function<void(const std::optional<GroupsResult> &, const BridgeResult &)> withData)
 {
     fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP,
         apiKey, QStringLiteral("groups"), &HueCommunicationGroups::decode, BridgeError::invalidData,

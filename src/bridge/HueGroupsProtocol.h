@@ -17,9 +17,9 @@ public:
     HueCommunicationGroups(HueBridge &client, QString bridgeIp, QString apiKey);
     void fetch(std::function<void(const GroupsResult &)> withData) override;
     // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
-    // result then. The text of each decoded reply comes along (empty on failure).
+    // result then. The client's reply comes along (its bytes, or why the request failed).
     void fetchIfChanged(const QByteArray &lastReply,
-        std::function<void(const std::optional<GroupsResult> &, const QByteArray &)> withData);
+        std::function<void(const std::optional<GroupsResult> &, const BridgeResult &)> withData);
 
     // Rooms and zones only, sorted by name (locale-aware, case-insensitive, stable).
     static std::optional<QList<HueGroup>> decode(

@@ -72,7 +72,7 @@ std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
 } // namespace
 
 void getBridgeAccess(HueBridge &client, const QString &ip,
-    std::function<void(const std::optional<QString> &)> completion)
+    std::function<void(const std::optional<QString> &, BridgeFailure)> completion)
 {
     // Nothing to empty first: the bridge client keeps no response cache.
     consoleLine(QStringLiteral("--------- GET BRIDGE ACCESS ----------"));
@@ -81,10 +81,10 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
             if (reply.ok) {
                 // Never the body: it carries the new API key.
                 consoleLine(QStringLiteral("[getBridgeAccess] Success:"));
-                completion(reply.text());
+                completion(reply.text(), BridgeFailure::None);
             } else {
                 consoleLine(QStringLiteral("[getBridgeAccess] Error: ") + reply.error);
-                completion(std::nullopt);
+                completion(std::nullopt, reply.failure);
             }
         });
 }
@@ -93,9 +93,13 @@ void manageBridge(
     HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion)
 {
     consoleLine(QStringLiteral("[manageBridge] Requesting Bridge Access from: ") + hueIP);
-    getBridgeAccess(client, hueIP, [completion](const std::optional<QString> &body) {
-        if (!body)
+    getBridgeAccess(client, hueIP,
+        [completion](const std::optional<QString> &body, BridgeFailure failure) {
+        if (!body) {
+            if (failure == BridgeFailure::CertificateRefused)
+                completion(PairingOutcome::certificateRefused());
             return;
+        }
         std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
         consoleLine(QStringLiteral("[manageBridge] bridgeResponseData: "));
         // A success without a user name cannot be used as a key: taking it would make the

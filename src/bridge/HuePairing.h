@@ -5,6 +5,7 @@
 #include <optional>
 
 class HueBridge;
+enum class BridgeFailure;
 
 // Asks the bridge for an API key (its "user name"), which it issues only shortly after its
 // link button was pressed. The key is never printed or logged.
@@ -16,6 +17,7 @@ struct PairingOutcome
         noConnection, // no usable answer (yet)
         pressButton, // the bridge wants its link button pressed first
         issuedKey, // the bridge issued a key (never empty)
+        certificateRefused, // the address answers with a certificate that is not trusted
     };
     Kind kind = Kind::noConnection;
     QString key; // the issued key for issuedKey, else empty
@@ -23,15 +25,18 @@ struct PairingOutcome
     static PairingOutcome noConnection() { return {Kind::noConnection, {}}; }
     static PairingOutcome pressButton() { return {Kind::pressButton, {}}; }
     static PairingOutcome issued(const QString &key) { return {Kind::issuedKey, key}; }
+    static PairingOutcome certificateRefused() { return {Kind::certificateRefused, {}}; }
 };
 
 // Posts {"devicetype":"lanterly#osx"} to "api" through client; completion (GUI thread) gets
-// the reply body, or no value when the request failed.
+// the reply body, or no value and why when the request failed.
 void getBridgeAccess(HueBridge &client, const QString &ip,
-    std::function<void(const std::optional<QString> &)> completion);
+    std::function<void(const std::optional<QString> &, BridgeFailure)> completion);
 
 // Reports noConnection at once on the calling thread, then, on the GUI thread, what the
 // answer yields: noConnection, pressButton and/or the issued key. A success without a
-// usable (non-empty) user name counts as an unreadable answer.
+// usable (non-empty) user name counts as an unreadable answer. A request that failed reports
+// nothing more, unless the bridge's certificate was refused: that is told (certificateRefused),
+// as no link button can help with it.
 void manageBridge(HueBridge &client, const QString &hueIP,
     std::function<void(const PairingOutcome &)> completion);

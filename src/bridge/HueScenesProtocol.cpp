@@ -17,11 +17,11 @@ void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> wit
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QByteArray(),
         [withData = std::move(withData)](
-            const std::optional<ScenesResult> &result, const QByteArray &) { withData(*result); });
+            const std::optional<ScenesResult> &result, const BridgeResult &) { withData(*result); });
 }
 
 void HueCommunicationScenes::fetchIfChanged(const QByteArray &lastReply,
-    std::function<void(const std::optional<ScenesResult> &, const QByteArray &)> withData)
+    std::function<void(const std::optional<ScenesResult> &, const BridgeResult &)> withData)
 {
     fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP,
         apiKey, QStringLiteral("scenes"), &HueCommunicationScenes::decode, BridgeError::invalidData,

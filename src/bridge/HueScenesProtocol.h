@@ -17,9 +17,9 @@ public:
     HueCommunicationScenes(HueBridge &client, QString bridgeIp, QString apiKey);
     void fetch(std::function<void(const ScenesResult &)> withData) override;
     // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
-    // result then. The text of each decoded reply comes along (empty on failure).
+    // result then. The client's reply comes along (its bytes, or why the request failed).
     void fetchIfChanged(const QByteArray &lastReply,
-        std::function<void(const std::optional<ScenesResult> &, const QByteArray &)> withData);
+        std::function<void(const std::optional<ScenesResult> &, const BridgeResult &)> withData);
 
     static std::optional<QList<HueScene>> decode(
         const QByteArray &json, const QString &bridgeIP, const QString &apiKey);

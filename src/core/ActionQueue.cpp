@@ -141,10 +141,14 @@ void ActionQueue::processActionQueue()
     QPointer<ActionQueue> self = this;
     const QString target = withoutKey(item.endpoint);
     const auto reportFailure = [self, target](const BridgeResult &reply) {
-        if (reply.ok || !self)
+        // A write a newer one to the same target replaced is carried by that one.
+        if (reply.ok || !self || reply.failure == BridgeFailure::Superseded)
             return;
-        self->m_settings.logger(QStringLiteral("A change could not be sent to the bridge (")
-            + target + QStringLiteral("): ") + reply.error);
+        // Sent but not answered: the bridge may well have taken it.
+        const QString what = reply.failure == BridgeFailure::TimedOut
+            ? QStringLiteral("A change may not have reached the bridge (")
+            : QStringLiteral("A change could not be sent to the bridge (");
+        self->m_settings.logger(what + target + QStringLiteral("): ") + reply.error);
     };
     if (item.endpoint.contains(QLatin1String("/schedules")))
         m_bridge.postString(address, item.endpoint, item.body, reportFailure);

@@ -27,6 +27,8 @@ class AppSettings final : public QObject
             bridgeConnectedChanged)
     Q_PROPERTY(bool needsLinkButton READ needsLinkButton WRITE setNeedsLinkButton NOTIFY
             needsLinkButtonChanged)
+    Q_PROPERTY(bool certificateRefused READ certificateRefused WRITE setCertificateRefused NOTIFY
+            certificateRefusedChanged)
     Q_PROPERTY(QString hueIP READ hueIP WRITE setHueIP NOTIFY hueIPChanged)
     Q_PROPERTY(QString hueKey READ hueKey WRITE setHueKey NOTIFY hueKeyChanged)
     Q_PROPERTY(QString connectionErrorMessage READ connectionErrorMessage WRITE
@@ -81,6 +83,10 @@ public:
     void setBridgeConnected(bool v);
     bool needsLinkButton() const { return m_needsLinkButton; }
     void setNeedsLinkButton(bool v);
+    // The bridge address answered last with a certificate that is not trusted: no link
+    // button and no new key can help, so the stored key is kept.
+    bool certificateRefused() const { return m_certificateRefused; }
+    void setCertificateRefused(bool v);
     QString hueIP() const { return m_hueIP; }
     void setHueIP(const QString &v);
     // The API key in memory. Never log or show it.
@@ -129,6 +135,7 @@ signals:
     void scenesChanged();
     void bridgeConnectedChanged();
     void needsLinkButtonChanged();
+    void certificateRefusedChanged();
     void hueIPChanged();
     void hueKeyChanged();
     void connectionErrorMessageChanged();
@@ -155,6 +162,7 @@ private:
     QList<HueScene> m_scenes;
     bool m_bridgeConnected = false;
     bool m_needsLinkButton = false;
+    bool m_certificateRefused = false;
     QString m_hueIP;
     QString m_hueKey;
     QString m_connectionErrorMessage;

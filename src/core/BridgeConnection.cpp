@@ -176,11 +176,12 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
     Fetcher(m_bridge, address, key)
         .fetchIfChanged(lastReplyFor(kind),
             [self, kind, handle, unchanged, address, key](
-                const std::optional<Result> &result, const QByteArray &bytes) {
+                const std::optional<Result> &result, const BridgeResult &reply) {
                 // The client completes on the GUI thread, after the call has returned.
                 if (!self)
                     return;
                 self->m_inFlight[kind] = false;
+                self->notePollOutcome(kind, address, result && result->index() != 0, reply);
                 if (!result) {
                     if (unchanged)
                         unchanged(self);
@@ -191,10 +192,40 @@ void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(Bri
                 handle(self, *result);
                 self->m_publishing = false;
                 self->m_lastReply[kind] = taken
-                    ? LastReply {address, key, bytes,
+                    ? LastReply {address, key, reply.body,
                         kind == lightsKind ? storedDeviceOrder(self->m_prefs) : QString()}
                     : LastReply {};
             });
+}
+
+void BridgeConnection::notePollOutcome(
+    Kind kind, const QString &address, bool failed, const BridgeResult &reply)
+{
+    QString reason;
+    if (failed)
+        reason = reply.ok ? QStringLiteral("the bridge's reply could not be read") : reply.error;
+    const QString previous = std::exchange(m_pollFailure[kind], reason);
+    if (reply.failure == BridgeFailure::CertificateRefused) {
+        // Not a bridge that is switched off, and nothing a link button or a new key mends.
+        m_settings.setBridgeConnected(false);
+        m_settings.setNeedsLinkButton(false);
+        m_settings.setCertificateRefused(true);
+        m_settings.setConnectionErrorMessage(tr("The bridge's certificate is not trusted"));
+    } else if (!failed && kind == lightsKind) {
+        m_settings.setCertificateRefused(false);
+    }
+    // Said once per change of reason, not at every poll, and once for all kinds that fail
+    // alike.
+    if (reason.isEmpty() || reason == previous)
+        return;
+    for (int other = 0; other < kindCount; ++other)
+        if (other != kind && m_pollFailure[other] == reason)
+            return;
+    if (reply.failure == BridgeFailure::CertificateRefused)
+        m_settings.logger(QStringLiteral("The bridge's certificate is not trusted (bridge at ")
+            + address + QStringLiteral("); nothing was sent to it."));
+    else
+        m_settings.logger(QStringLiteral("The bridge could not be polled: ") + reason);
 }
 
 void BridgeConnection::fetchLights()
@@ -281,6 +312,7 @@ void BridgeConnection::handlePairingOutcome(const QString &hueIP, const PairingO
 {
     switch (outcome.kind) {
     case PairingOutcome::Kind::pressButton:
+        m_settings.setCertificateRefused(false);
         m_settings.setConnectionErrorMessage(tr("Bridge responded: Press LINK BUTTON and retry"));
         m_settings.setNeedsLinkButton(true);
         return;
@@ -295,6 +327,13 @@ void BridgeConnection::handlePairingOutcome(const QString &hueIP, const PairingO
         break;
     case PairingOutcome::Kind::noConnection:
         break;
+    case PairingOutcome::Kind::certificateRefused:
+        m_settings.setConnectionErrorMessage(tr("The bridge's certificate is not trusted"));
+        m_settings.setNeedsLinkButton(false);
+        m_settings.setCertificateRefused(true);
+        m_settings.logger(QStringLiteral("The bridge's certificate is not trusted (bridge at ")
+            + hueIP + QStringLiteral("); nothing was sent to it."));
+        return;
     }
     m_settings.setConnectionErrorMessage(
         tr("Unable to connect to the Hue bridge. Is the IP address correct?"));
@@ -396,6 +435,7 @@ void BridgeConnection::disconnectBridge()
         // A key left over in the preferences by an old version would come back at the next
         // start if it stayed there.
         self->m_prefs.remove(QStringLiteral("bridgeUser"));
+        s.setCertificateRefused(false);
         s.setBridgeConnected(false);
     });
 }

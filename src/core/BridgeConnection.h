@@ -11,6 +11,7 @@
 #include <functional>
 
 class AppSettings;
+struct BridgeResult;
 
 // What a search for the bridge gave: the address found (empty: none), or that its cancel
 // ended it.
@@ -105,4 +106,8 @@ private:
     template<typename Fetcher, typename Result, typename Handle>
     void fetchOnce(Kind kind, Handle handle, void (*unchanged)(BridgeConnection *) = nullptr);
     std::function<void()> m_afterKeyLoaded; // the connect waiting for the key
+    // Why the last fetch of each kind failed (empty: it did not): a poll's failure is said in
+    // the in-app log when its reason changes, a refused certificate also in the pane.
+    QString m_pollFailure[kindCount];
+    void notePollOutcome(Kind kind, const QString &address, bool failed, const BridgeResult &reply);
 };

@@ -1,5 +1,6 @@
 #include "core/RequestBuilders.h"
 
+#include "bridge/HueBridge.h"
 #include "core/ActionQueue.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
@@ -9,15 +10,17 @@
 
 namespace {
 
+// Ids and the key come from the bridge: each stays one segment of the path, whatever it holds.
 QString lightEndpoint(const HueLight &lamp)
 {
-    return QStringLiteral("api/") + lamp.hue_key + QStringLiteral("/lights/") + lamp.lamp_id
-        + QStringLiteral("/state");
+    return QStringLiteral("api/") + HueBridge::pathSegment(lamp.hue_key) + QStringLiteral("/lights/")
+        + HueBridge::pathSegment(lamp.lamp_id) + QStringLiteral("/state");
 }
 
 QString groupEndpoint(const HueGroup &group)
 {
-    return QStringLiteral("api/") + group.hue_key + QStringLiteral("/groups/") + group.group_id
+    return QStringLiteral("api/") + HueBridge::pathSegment(group.hue_key)
+        + QStringLiteral("/groups/") + HueBridge::pathSegment(group.group_id)
         + QStringLiteral("/action");
 }
 
@@ -160,14 +163,14 @@ void RequestBuilders::setGroupTemperature(const HueGroup &group, qint64 temperat
 
 void RequestBuilders::recallScene(const QString &sceneId)
 {
-    const QString key = m_settings.hueKey();
+    const QString key = HueBridge::pathSegment(m_settings.hueKey());
     queue(QStringLiteral("api/") + key + QStringLiteral("/groups/0/action"),
         encodeBody(HueSceneRecall {sceneId}), false, false, sceneId, QStringLiteral("scene"));
 }
 
 void RequestBuilders::autoOffInMinutes(qint64 minutes)
 {
-    const QString key = m_settings.hueKey();
+    const QString key = HueBridge::pathSegment(m_settings.hueKey());
     const QString address = QStringLiteral("/api/") + key + QStringLiteral("/groups/0/action");
     const QString timer = QStringLiteral("PT%1:%2:00")
                               .arg(minutes / 60, 2, 10, QLatin1Char('0'))

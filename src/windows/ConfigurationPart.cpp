@@ -208,11 +208,23 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, Q
     connect(settings, &AppSettings::connectionErrorMessageChanged, this,
         &ConfigurationPart::updateHeader);
     connect(settings, &AppSettings::bridgeConnectedChanged, this, &ConfigurationPart::updateFace);
+    connect(settings, &AppSettings::certificateRefusedChanged, this, &ConfigurationPart::updateHint);
     connect(settings, &AppSettings::hueIPChanged, this, &ConfigurationPart::hueIPChanged);
 
     applyColors();
     updateHeader();
     updateFace();
+    updateHint();
+}
+
+void ConfigurationPart::updateHint()
+{
+    // The advice fits the cause: a certificate that is not trusted is no matter of the link
+    // button, and connecting again keeps the stored key.
+    m_hintText->setText(m_settings->certificateRefused()
+            ? tr("The bridge at this address presented a certificate that is not trusted. Check "
+                 "that the address is your bridge's, then click Connect.")
+            : tr("You need to press the LINK button on your bridge before clicking Connect."));
 }
 
 void ConfigurationPart::setBridgeDetector(std::function<QString()> detector)
@@ -323,8 +335,12 @@ void ConfigurationPart::connectSequence()
     // Without the key the connect pairs anew: the user has pressed the link button first.
     if (!m_core)
         return;
-    m_core->credentials().deleteApiKey();
-    m_settings->setHueKey(QString());
+    // After a refused certificate the key is not the matter: it stays, and the connect tries
+    // the address again with it.
+    if (!m_settings->certificateRefused()) {
+        m_core->credentials().deleteApiKey();
+        m_settings->setHueKey(QString());
+    }
     m_core->connectToBridge(m_settings->hueIP());
 }
 

@@ -53,6 +53,7 @@ protected:
 private:
     void updateHeader();
     void updateFace();
+    void updateHint();
     void updateControls();
     void applyColors();
     void hueIPChanged();

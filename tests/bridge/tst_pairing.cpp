@@ -35,6 +35,8 @@ QString label(const PairingOutcome &outcome)
         return QStringLiteral("press_button");
     case PairingOutcome::Kind::issuedKey:
         return outcome.key;
+    case PairingOutcome::Kind::certificateRefused:
+        return QStringLiteral("certificate_refused");
     }
     return {};
 }
@@ -117,8 +119,10 @@ private slots:
                                   << QStringList {"[getBridgeAccess] Success:", Label, Sad};
         QTest::newRow("status 403") << pinned << 403 << QByteArray(R"([{"error":{"type":1}}])")
                                     << nc << QStringList {"[getBridgeAccess] Error: "};
+        // No link button helps there: that is told.
         QTest::newRow("certificate not pinned")
-            << FixtureBridge::Presenting::SelfSigned << 200 << "[" + success + "]" << nc
+            << FixtureBridge::Presenting::SelfSigned << 200 << "[" + success + "]"
+            << QStringList {"no_connection", "certificate_refused"}
             << QStringList {"[getBridgeAccess] Error: "};
     }
     void outcomes()
@@ -183,7 +187,7 @@ private slots:
         StdoutCapture capture;
         std::optional<std::optional<QString>> access;
         getBridgeAccess(
-            client, address, [&](const std::optional<QString> &body) { access = body; });
+            client, address, [&](const std::optional<QString> &body, BridgeFailure) { access = body; });
         manageBridge(
             client, address, [&](const PairingOutcome &outcome) { got << label(outcome); });
         (void)QTest::qWaitFor([&] { return access.has_value(); }, 20000);

@@ -230,6 +230,70 @@ private slots:
         QVERIFY(!env.settings().needsLinkButton());
     }
 
+    // A bridge whose certificate is refused is not a bridge that is off: the pane's message
+    // and the log say so (the log once, however many polls), and no link button is asked for.
+    void refusedCertificateIsSaid_data()
+    {
+        QTest::addColumn<bool>("withKey"); // polling with a key, or pairing without one
+        QTest::newRow("polling") << true;
+        QTest::newRow("pairing") << false;
+    }
+    void refusedCertificateIsSaid()
+    {
+        QFETCH(bool, withKey);
+        FixtureBridge impostor;
+        QVERIFY(impostor.start(FixtureBridge::Presenting::SelfSigned));
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(impostor.address());
+        if (withKey)
+            env.settings().setHueKey(kKey);
+        env.settings().setNeedsLinkButton(true);
+        env.app.connectToBridge(impostor.address());
+        QTRY_COMPARE(
+            env.settings().connectionErrorMessage(), "The bridge's certificate is not trusted");
+        QVERIFY(env.settings().certificateRefused());
+        QVERIFY(!env.settings().needsLinkButton());
+        QVERIFY(!env.settings().bridgeConnected());
+        if (withKey) {
+            env.clock.advanceMs(5000);
+            for (int tick = 0; tick < 3; ++tick) {
+                env.app.bridgeStateRefresherTick();
+                QTRY_VERIFY(!env.connection().fetchInFlight());
+            }
+        }
+        QCOMPARE(env.settings().log().filter("certificate is not trusted").size(), 1);
+        QVERIFY(impostor.requests().isEmpty());
+    }
+
+    // A failed poll's reason is said in the log once, and again only when it changes.
+    void failedPollIsLoggedOncePerReason()
+    {
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(env.settings().lights().size(), 2);
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", {500, "{}"});
+        m_bridge->setReply("GET", "/api/" + kKey + "/groups", {500, "{}"});
+        env.clock.advanceMs(5000);
+        const auto poll = [&env](int ticks) {
+            for (int tick = 0; tick < ticks; ++tick) {
+                env.app.bridgeStateRefresherTick();
+                QTRY_VERIFY(!env.connection().fetchInFlight());
+            }
+        };
+        poll(3);
+        QStringList said = env.settings().log().filter("could not be polled");
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains("HTTP status 500"), qPrintable(said.first()));
+        QVERIFY(!said.first().contains(QString::fromUtf8(kKey)));
+        m_bridge->stop();
+        poll(2);
+        said = env.settings().log().filter("could not be polled");
+        QCOMPARE(said.size(), 2);
+        QVERIFY2(said.last().contains("refused the connection"), qPrintable(said.last()));
+    }
+
     void failedLightFetchKeepsLights()
     {
         CoreTestEnv env(m_client);

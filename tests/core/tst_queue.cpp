@@ -164,6 +164,68 @@ private slots:
         QCOMPARE(env.settings().log().size(), 1);
     }
 
+    // A write that went out but was not answered may still have reached the bridge: the log
+    // says so, once.
+    void timedOutWriteMayHaveReachedTheBridge()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setReply("GET", "/api", {200, "[]"});
+        FixtureBridge::Reply hang;
+        hang.neverReply = true;
+        bridge.setDefaultReply(hang);
+        HueBridge client({bridge.caCertificate()});
+        CoreTestEnv env(&client);
+        env.settings().setHueIP(bridge.address());
+        // A connection is open first, so that the short deadline is spent on the answer.
+        bool warm = false;
+        client.getString(bridge.address(), "api", [&warm](const BridgeResult &r) { warm = r.ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(warm, 20000);
+        client.setRequestDeadline(1000);
+        ActionQueueItem i = item("3", "on", 'L');
+        i.endpoint = "api/secretkey42/lights/3/state";
+        i.body = R"({"on":true})";
+        env.app.addActionItem(i);
+        CoreTestEnv::settle();
+        env.app.actionQueueProcessorTick();
+        QTRY_COMPARE_WITH_TIMEOUT(env.settings().log().size(), 1, 10000);
+        const QString line = env.settings().log().first();
+        QVERIFY2(line.startsWith("A change may not have reached the bridge (lights/3/state)"),
+            qPrintable(line));
+        QVERIFY(!line.contains("secretkey42"));
+        QCOMPARE(bridge.requests().size(), 2);
+    }
+
+    // Ids from the bridge stay one path segment each: "#", "?" and "/" in a light's id do not
+    // change which light is written to.
+    void idsInWritesStayInTheirSegment()
+    {
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, R"([{"success":{}}])"});
+        HueBridge client({bridge.caCertificate()});
+        CoreTestEnv env(&client);
+        env.settings().setHueIP(bridge.address());
+        const QStringList ids {"1#", "2?x=1", "3/../4"};
+        for (const QString &id : ids) {
+            HueLight lamp;
+            lamp.lamp_id = id;
+            lamp.hue_key = "k";
+            env.builders().setLampOn(lamp, true);
+        }
+        CoreTestEnv::settle();
+        while (!env.settings().actionQueue().isEmpty())
+            env.app.actionQueueProcessorTick();
+        QTRY_COMPARE(bridge.requests().size(), 3);
+        QStringList paths;
+        for (const FixtureBridge::Request &r : bridge.requests())
+            paths << QString::fromLatin1(r.path);
+        paths.sort();
+        QCOMPARE(paths,
+            (QStringList {"/api/k/lights/1%23/state", "/api/k/lights/2%3Fx%3D1/state",
+                "/api/k/lights/3%2F..%2F4/state"}));
+    }
+
     void enqueueStampsUserActionAndStartsSender()
     {
         CoreTestEnv env;

@@ -71,8 +71,8 @@ public:
         // and over until rawRepeatBytes have gone (made as the client reads). The connection
         // stays open afterwards, so that a client that reads too little or too much sees the
         // rest as the next reply.
-        QByteArray raw;
-        QByteArray rawRepeat;
+        QByteArray raw {};
+        QByteArray rawRepeat {};
         qint64 rawRepeatBytes = 0;
     };
 

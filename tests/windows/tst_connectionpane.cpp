@@ -238,6 +238,36 @@ private slots:
         QCOMPARE(settings().connectionErrorMessage(), kPressLink);
     }
 
+    // After a refused certificate the advice is about the certificate, and following it
+    // (Connect) tries the address again with the stored key instead of deleting it.
+    void refusedCertificateAdviceKeepsTheKey()
+    {
+        FixtureBridge impostor;
+        QVERIFY(impostor.start(FixtureBridge::Presenting::SelfSigned));
+        settings().setHueIP(impostor.address());
+        env->credentials.storeApiKey("stored-key");
+        settings().setHueKey("stored-key");
+        env->app.connectToBridge(impostor.address());
+        QTRY_COMPARE(w<QLabel>("connectionErrorBox")->text(),
+            QString("The bridge's certificate is not trusted"));
+        QVERIFY(isShownIn(w("connectionErrorBox")));
+        QCOMPARE(w<QLabel>("statusText")->text(), "DISCONNECTED");
+        const QString advice = w<QLabel>("linkHintText")->text();
+        QVERIFY2(!advice.contains("LINK") && advice.contains("certificate"), qPrintable(advice));
+
+        click(w("statusButton"));
+        const QString connecting = "Connecting to Bridge: [" + impostor.address() + "]";
+        QTRY_COMPARE(settings().log().count(connecting), 2);
+        QTRY_VERIFY(!env->app.connection().fetchInFlight());
+        QCOMPARE(env->backend->stored, std::optional<QString>("stored-key"));
+        QCOMPARE(settings().hueKey(), QString("stored-key"));
+        QVERIFY(impostor.requests().isEmpty());
+
+        // Once the bridge is trusted again, the advice is the link button's.
+        settings().setCertificateRefused(false);
+        QVERIFY(w<QLabel>("linkHintText")->text().contains("LINK"));
+    }
+
     void detectWithoutABridge()
     {
         part()->setActionDelay(0);
