@@ -96,8 +96,8 @@ QByteArray encodedPath(const QString &endpoint)
     const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     for (qsizetype i = 0; i < in.size(); ++i) {
         const char c = in[i];
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || (c != '\0' && kept.contains(c));
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || (c != '\0' && kept.contains(c));
         const bool escape = c == '%' && i + 2 < in.size() && isHex(in[i + 1]) && isHex(in[i + 2]);
         if (plain || escape) {
             out += c;
@@ -199,7 +199,11 @@ struct HueBridge::Pending
         }
         return false;
     }
-    bool notHttp() { return refuse(BridgeFailure::BadReply, QStringLiteral("the bridge sent a reply that is not HTTP")); }
+    bool notHttp()
+    {
+        return refuse(
+            BridgeFailure::BadReply, QStringLiteral("the bridge sent a reply that is not HTTP"));
+    }
     bool count(qint64 bytes)
     {
         received += bytes;
@@ -433,7 +437,8 @@ struct HueBridge::Transport
         const auto set = [&](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool on) {
             if (on && !notifier) {
                 notifier = new QSocketNotifier(qintptr(socket), type);
-                const int events = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+                const int events
+                    = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
                 QObject::connect(notifier, &QSocketNotifier::activated, owner,
                     [this, socket, events] { act(socket, events); });
             }
@@ -582,8 +587,7 @@ struct HueBridge::Transport
         const HueBridgeLibrary &l = *t->lib;
         if (l.ossl_verify_cert(context) != 1)
             return 0;
-        const auto *chain
-            = reinterpret_cast<const OPENSSL_STACK *>(l.ossl_get0_chain(context));
+        const auto *chain = reinterpret_cast<const OPENSSL_STACK *>(l.ossl_get0_chain(context));
         QList<QByteArray> ders;
         const int n = chain ? l.ossl_sk_num(chain) : 0;
         for (int i = 0; i < n; ++i) {
@@ -971,7 +975,8 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
         case CURLE_OUT_OF_MEMORY: // also: a head line longer than curl takes
             // curl also says so of a chunked body it cannot follow.
             if (p->received == 0)
-                fail(BridgeFailure::Unreachable, QStringLiteral("the bridge closed the connection"));
+                fail(
+                    BridgeFailure::Unreachable, QStringLiteral("the bridge closed the connection"));
             else
                 fail(BridgeFailure::BadReply,
                     QStringLiteral("the reply broke off or is not well-formed HTTP"));
@@ -989,7 +994,8 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
         case CURLE_BAD_CONTENT_ENCODING:
         case CURLE_WRITE_ERROR:
         case CURLE_HTTP2:
-            fail(BridgeFailure::BadReply, QStringLiteral("the bridge sent a reply that is not HTTP"));
+            fail(BridgeFailure::BadReply,
+                QStringLiteral("the bridge sent a reply that is not HTTP"));
             break;
         default:
             if (p->received > 0)

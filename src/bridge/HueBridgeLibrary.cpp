@@ -65,7 +65,8 @@ Loaded load()
         && resolve(crypto, "X509_STORE_CTX_set_error", l.ossl_set_error)
         && resolve(crypto, "OPENSSL_sk_num", l.ossl_sk_num)
         && resolve(crypto, "OPENSSL_sk_value", l.ossl_sk_value)
-        && resolve(crypto, "i2d_X509", l.ossl_i2d_X509) && resolve(crypto, "d2i_X509", l.ossl_d2i_X509)
+        && resolve(crypto, "i2d_X509", l.ossl_i2d_X509)
+        && resolve(crypto, "d2i_X509", l.ossl_d2i_X509)
         && resolve(crypto, "X509_free", l.ossl_X509_free);
     if (!ok) {
         out.failure = QStringLiteral("the HTTP library (libcurl) is not usable");

@@ -115,8 +115,8 @@ void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> wit
 {
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QByteArray(),
-        [withData = std::move(withData)](
-            const std::optional<LightsResult> &result, const BridgeResult &) { withData(*result); });
+        [withData = std::move(withData)](const std::optional<LightsResult> &result,
+            const BridgeResult &) { withData(*result); });
 }
 
 void HueCommunicationLights::fetchIfChanged(const QByteArray &lastReply,

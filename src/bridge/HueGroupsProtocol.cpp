@@ -67,8 +67,8 @@ void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> wit
 {
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QByteArray(),
-        [withData = std::move(withData)](
-            const std::optional<GroupsResult> &result, const BridgeResult &) { withData(*result); });
+        [withData = std::move(withData)](const std::optional<GroupsResult> &result,
+            const BridgeResult &) { withData(*result); });
 }
 
 void HueCommunicationGroups::fetchIfChanged(const QByteArray &lastReply,

@@ -93,48 +93,52 @@ void manageBridge(
     HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion)
 {
     consoleLine(QStringLiteral("[manageBridge] Requesting Bridge Access from: ") + hueIP);
-    getBridgeAccess(client, hueIP,
-        [completion](const std::optional<QString> &body, BridgeFailure failure) {
-        if (!body) {
-            if (failure == BridgeFailure::CertificateRefused)
-                completion(PairingOutcome::certificateRefused());
-            return;
-        }
-        std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
-        consoleLine(QStringLiteral("[manageBridge] bridgeResponseData: "));
-        // A success without a user name cannot be used as a key: taking it would make the
-        // connection pair again at once, over and over.
-        if (answer && !answer->isEmpty() && answer->constFirst().success
-            && answer->constFirst().username.value_or(QString()).isEmpty())
-            answer.reset();
-        if (!answer) {
-            consoleLine(QStringLiteral("[manageBridge] Well, after decoding, it was empty. Sad."));
-            completion(PairingOutcome::noConnection());
-            return;
-        }
-        if (answer->isEmpty()) {
-            consoleLine(
-                QStringLiteral("[manageBridge] Well, after decoding, it contained no entries."));
-            completion(PairingOutcome::noConnection());
-            return;
-        }
-        const AccessResponse &first = answer->constFirst();
-        if (first.errorType == 101) {
-            consoleLine(QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
-                                       "need to press the LINK button (1)"));
-            completion(PairingOutcome::pressButton());
-        } else if (first.errorType == 1) {
-            consoleLine(QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
-                                       "need to press the LINK button (2)"));
-            completion(PairingOutcome::pressButton());
-        }
-        // A user name is here only inside a success, and a success without one was refused above.
-        if (first.username) {
-            consoleLine(QStringLiteral(
-                "[manageBridge] Well, after decoding, we have got a username, apparently..."));
-            completion(PairingOutcome::issued(*first.username));
-        }
-    });
+    getBridgeAccess(
+        client, hueIP, [completion](const std::optional<QString> &body, BridgeFailure failure) {
+            if (!body) {
+                if (failure == BridgeFailure::CertificateRefused)
+                    completion(PairingOutcome::certificateRefused());
+                return;
+            }
+            std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
+            consoleLine(QStringLiteral("[manageBridge] bridgeResponseData: "));
+            // A success without a user name cannot be used as a key: taking it would make the
+            // connection pair again at once, over and over.
+            if (answer && !answer->isEmpty() && answer->constFirst().success
+                && answer->constFirst().username.value_or(QString()).isEmpty())
+                answer.reset();
+            if (!answer) {
+                consoleLine(
+                    QStringLiteral("[manageBridge] Well, after decoding, it was empty. Sad."));
+                completion(PairingOutcome::noConnection());
+                return;
+            }
+            if (answer->isEmpty()) {
+                consoleLine(QStringLiteral(
+                    "[manageBridge] Well, after decoding, it contained no entries."));
+                completion(PairingOutcome::noConnection());
+                return;
+            }
+            const AccessResponse &first = answer->constFirst();
+            if (first.errorType == 101) {
+                consoleLine(
+                    QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
+                                   "need to press the LINK button (1)"));
+                completion(PairingOutcome::pressButton());
+            } else if (first.errorType == 1) {
+                consoleLine(
+                    QStringLiteral("[manageBridge] Well, after decoding, we realized that we "
+                                   "need to press the LINK button (2)"));
+                completion(PairingOutcome::pressButton());
+            }
+            // A user name is here only inside a success, and a success without one was refused
+            // above.
+            if (first.username) {
+                consoleLine(QStringLiteral(
+                    "[manageBridge] Well, after decoding, we have got a username, apparently..."));
+                completion(PairingOutcome::issued(*first.username));
+            }
+        });
     // Stands until the bridge answers; a failed request reports nothing more.
     completion(PairingOutcome::noConnection());
 }

@@ -16,8 +16,8 @@ void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> wit
 {
     // Nothing seen before: every reply is decoded.
     fetchIfChanged(QByteArray(),
-        [withData = std::move(withData)](
-            const std::optional<ScenesResult> &result, const BridgeResult &) { withData(*result); });
+        [withData = std::move(withData)](const std::optional<ScenesResult> &result,
+            const BridgeResult &) { withData(*result); });
 }
 
 void HueCommunicationScenes::fetchIfChanged(const QByteArray &lastReply,

@@ -81,8 +81,7 @@ void AppSettings::setScenes(const QList<HueScene> &v)
 
 LANTERLY_PLAIN_SETTER(bool, setBridgeConnected, m_bridgeConnected, bridgeConnectedChanged)
 LANTERLY_PLAIN_SETTER(bool, setNeedsLinkButton, m_needsLinkButton, needsLinkButtonChanged)
-LANTERLY_PLAIN_SETTER(
-    bool, setCertificateRefused, m_certificateRefused, certificateRefusedChanged)
+LANTERLY_PLAIN_SETTER(bool, setCertificateRefused, m_certificateRefused, certificateRefusedChanged)
 LANTERLY_PLAIN_SETTER(const QString &, setHueIP, m_hueIP, hueIPChanged)
 LANTERLY_PLAIN_SETTER(const QString &, setHueKey, m_hueKey, hueKeyChanged)
 LANTERLY_PLAIN_SETTER(const QString &, setConnectionErrorMessage, m_connectionErrorMessage,

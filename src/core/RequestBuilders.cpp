@@ -13,8 +13,9 @@ namespace {
 // Ids and the key come from the bridge: each stays one segment of the path, whatever it holds.
 QString lightEndpoint(const HueLight &lamp)
 {
-    return QStringLiteral("api/") + HueBridge::pathSegment(lamp.hue_key) + QStringLiteral("/lights/")
-        + HueBridge::pathSegment(lamp.lamp_id) + QStringLiteral("/state");
+    return QStringLiteral("api/") + HueBridge::pathSegment(lamp.hue_key)
+        + QStringLiteral("/lights/") + HueBridge::pathSegment(lamp.lamp_id)
+        + QStringLiteral("/state");
 }
 
 QString groupEndpoint(const HueGroup &group)

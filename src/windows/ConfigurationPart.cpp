@@ -208,7 +208,8 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, Q
     connect(settings, &AppSettings::connectionErrorMessageChanged, this,
         &ConfigurationPart::updateHeader);
     connect(settings, &AppSettings::bridgeConnectedChanged, this, &ConfigurationPart::updateFace);
-    connect(settings, &AppSettings::certificateRefusedChanged, this, &ConfigurationPart::updateHint);
+    connect(
+        settings, &AppSettings::certificateRefusedChanged, this, &ConfigurationPart::updateHint);
     connect(settings, &AppSettings::hueIPChanged, this, &ConfigurationPart::hueIPChanged);
 
     applyColors();

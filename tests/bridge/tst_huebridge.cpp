@@ -666,7 +666,9 @@ private slots:
         HueBridge client({bridge.caCertificate()});
         bridge.setSilent(true);
         const auto body = [](int i) {
-            return QString(R"({"bri":%1,"on":true,"transitiontime":%2})").arg(i % 2 ? 250 : 10).arg(i);
+            return QString(R"({"bri":%1,"on":true,"transitiontime":%2})")
+                .arg(i % 2 ? 250 : 10)
+                .arg(i);
         };
         QList<BridgeResult> results;
         constexpr int Writes = 40;
@@ -771,11 +773,11 @@ private slots:
         QTest::newRow("two different lengths")
             << "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: "
                 + QByteArray::number(twenty.size()) + "\r\n\r\n" + twenty;
-        QTest::newRow("chunks in HTTP/1.0")
-            << QByteArray("HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
-        QTest::newRow("folded header") << QByteArray(
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json;\r\n charset=utf-8\r\n"
-            "Content-Length: 2\r\n\r\n{}");
+        QTest::newRow("chunks in HTTP/1.0") << QByteArray(
+            "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
+        QTest::newRow("folded header")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json;\r\n charset=utf-8\r\n"
+                          "Content-Length: 2\r\n\r\n{}");
         QTest::newRow("HTTP/1.7") << QByteArray("HTTP/1.7 200 OK\r\nContent-Length: 2\r\n\r\n{}");
         QTest::newRow("hexadecimal prefix on a chunk size") << QByteArray(
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x2\r\n{}\r\n0\r\n\r\n");
@@ -813,13 +815,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("start");
         QTest::addColumn<QByteArray>("repeated");
-        QTest::newRow("interim replies") << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
+        QTest::newRow("interim replies")
+            << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
         QTest::newRow("interim replies with fields")
             << QByteArray() << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n");
         QTest::newRow("fields") << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-A: 1\r\n");
-        QTest::newRow("trailers")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n")
-            << QByteArray("X-Trailer: 1\r\n");
+        QTest::newRow("trailers") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n")
+                                  << QByteArray("X-Trailer: 1\r\n");
         QTest::newRow("one endless field")
             << QByteArray("HTTP/1.1 200 OK\r\nX-A: ") << QByteArray("a");
     }

@@ -186,8 +186,8 @@ private slots:
         QStringList got;
         StdoutCapture capture;
         std::optional<std::optional<QString>> access;
-        getBridgeAccess(
-            client, address, [&](const std::optional<QString> &body, BridgeFailure) { access = body; });
+        getBridgeAccess(client, address,
+            [&](const std::optional<QString> &body, BridgeFailure) { access = body; });
         manageBridge(
             client, address, [&](const PairingOutcome &outcome) { got << label(outcome); });
         (void)QTest::qWaitFor([&] { return access.has_value(); }, 20000);
