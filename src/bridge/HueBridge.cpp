@@ -338,6 +338,7 @@ struct HueBridge::Transport
     std::unordered_map<CURL *, std::shared_ptr<Pending>> active;
     std::unordered_map<curl_socket_t, Watch> watches;
     QTimer timer; // curl's own time-outs
+    QDeadlineTimer due; // when timer runs out
     QTimer idle; // closes the connections after a while without requests
     QTimer expiry; // fails waiting requests at their deadline
 
@@ -425,15 +426,12 @@ struct HueBridge::Transport
 
     void watch(curl_socket_t socket, int what)
     {
-        if (what == CURL_POLL_REMOVE) {
-            const auto it = watches.find(socket);
-            if (it != watches.end()) {
-                forget(it->second);
-                watches.erase(it);
-            }
-            return;
-        }
+        // Notifiers are kept per socket number and only switched off when curl is done with a
+        // socket: a kept-alive connection is watched anew for every request, and a new socket
+        // under the same number is watched by the same notifiers.
         Watch &w = watches[socket];
+        if (what == CURL_POLL_REMOVE)
+            what = CURL_POLL_NONE;
         const auto set = [&](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool on) {
             if (on && !notifier) {
                 notifier = new QSocketNotifier(qintptr(socket), type);
@@ -486,6 +484,8 @@ struct HueBridge::Transport
         }
     }
 
+    // A handle with the options every request shares; those of one request are set by
+    // setUp().
     CURL *takeEasy()
     {
         if (!spare.empty()) {
@@ -493,13 +493,9 @@ struct HueBridge::Transport
             spare.pop_back();
             return easy;
         }
-        return lib->easy_init();
-    }
-
-    void setUp(CURL *e, Pending &p, long timeoutMs)
-    {
-        lib->easy_reset(e);
-        lib->easy_setopt(e, CURLOPT_URL, p.url.constData());
+        CURL *e = lib->easy_init();
+        if (!e)
+            return nullptr;
         lib->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
         // No proxy, whatever the environment says: the bridge is on the local network and
         // the request path carries the key.
@@ -523,22 +519,30 @@ struct HueBridge::Transport
         // (connections are kept alive, so this costs little).
         lib->easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         lib->easy_setopt(e, CURLOPT_MAXAGE_CONN, long(IdleConnectionMs / 1000));
+        lib->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transport::onHeader);
+        lib->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transport::onBody);
+        return e;
+    }
+
+    void setUp(CURL *e, Pending &p, long timeoutMs)
+    {
+        lib->easy_setopt(e, CURLOPT_URL, p.url.constData());
         // The overall deadline: connecting, sending, any re-send on a new connection, reading.
         lib->easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
         // curl sends a request once more when a kept-alive connection turns out to be closed
         // before any reply; on a connection of its own that cannot happen.
         lib->easy_setopt(e, CURLOPT_FRESH_CONNECT, p.fresh ? 1L : 0L);
-        lib->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transport::onHeader);
         lib->easy_setopt(e, CURLOPT_HEADERDATA, &p);
-        lib->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transport::onBody);
         lib->easy_setopt(e, CURLOPT_WRITEDATA, &p);
+        // Handles are reused: the method and body of the last request are replaced in full.
         if (p.method == "GET") {
             lib->easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<const char *>(nullptr));
         } else {
             lib->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(p.body.size()));
             lib->easy_setopt(e, CURLOPT_POSTFIELDS, p.body.constData());
-            if (p.method != "POST")
-                lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST, p.method.constData());
+            lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+                p.method == "POST" ? static_cast<const char *>(nullptr) : p.method.constData());
         }
     }
 
@@ -551,10 +555,17 @@ struct HueBridge::Transport
     static int onTimer(CURLM *, long milliseconds, void *userp)
     {
         auto *t = static_cast<Transport *>(userp);
-        if (milliseconds < 0)
+        if (milliseconds < 0) {
             t->timer.stop();
-        else
-            t->timer.start(int(std::min<long>(milliseconds, INT_MAX)));
+            return 0;
+        }
+        // Waking curl early costs nothing (it asks again), so a timer that runs out no later
+        // than asked is left as it is.
+        const QDeadlineTimer due(milliseconds);
+        if (t->timer.isActive() && t->due <= due)
+            return 0;
+        t->due = due;
+        t->timer.start(int(std::min<long>(milliseconds, INT_MAX)));
         return 0;
     }
 
