@@ -7,6 +7,8 @@
 
 #include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
+#include "bridge/HueDevicesProtocol.h"
+#include "bridge/ListFetcher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,17 +16,25 @@
 #include <functional>
 #include <optional>
 
-template<typename Item, typename Result, typename DecodeError>
-void fetchList(HueBridge &client, const QString &fetcherName, const QString &bridgeIP,
-    const QString &apiKey, const QString &resource,
-    std::optional<QList<Item>> (*decode)(const QByteArray &, const QString &, const QString &),
-    DecodeError undecodable, const QByteArray &lastReply,
+template<typename Self, typename Protocol, typename Result>
+void ListFetcher<Self, Protocol, Result>::fetch(std::function<void(const Result &)> withData)
+{
+    // Nothing seen before: every reply is decoded.
+    fetchIfChanged(QByteArray(),
+        [withData = std::move(withData)](
+            const std::optional<Result> &result, const QByteArray &) { withData(*result); });
+}
+
+template<typename Self, typename Protocol, typename Result>
+void ListFetcher<Self, Protocol, Result>::fetchIfChanged(const QByteArray &lastReply,
     std::function<void(const std::optional<Result> &, const QByteArray &)> withData)
 {
+    const QString fetcherName = QLatin1String(Self::kName);
     // The endpoint carries the key: it goes to HueBridge and nowhere else.
-    const QString endpoint = QStringLiteral("api/") + apiKey + QLatin1Char('/') + resource;
+    const QString endpoint
+        = QStringLiteral("api/") + apiKey + QLatin1Char('/') + QLatin1String(Self::kResource);
     client.getString(bridgeIP, endpoint,
-        [fetcherName, bridgeIP, apiKey, decode, undecodable, lastReply,
+        [fetcherName, bridgeIP = bridgeIP, apiKey = apiKey, lastReply,
             withData = std::move(withData)](const BridgeResult &reply) {
             if (!reply.ok) {
                 consoleLine(
@@ -41,11 +51,11 @@ void fetchList(HueBridge &client, const QString &fetcherName, const QString &bri
                 withData(std::nullopt, reply.body);
                 return;
             }
-            std::optional<QList<Item>> items = decode(reply.body, bridgeIP, apiKey);
+            auto items = Self::decode(reply.body, bridgeIP, apiKey);
             if (!items) {
                 consoleLine(
                     QStringLiteral("Error: Couldn't decode Hue data due to unknown JSON data."));
-                withData(Result(undecodable), QByteArray());
+                withData(Result(BridgeError::invalidData), QByteArray());
                 return;
             }
             withData(Result(std::move(*items)), reply.body);
