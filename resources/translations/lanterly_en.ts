@@ -200,6 +200,10 @@
         <source>The hotkey %1 for &quot;%2&quot; is already taken by another program; it does nothing until that program lets it go.</source>
         <translation>The hotkey %1 for &quot;%2&quot; is already taken by another program; it does nothing until that program lets it go.</translation>
     </message>
+    <message>
+        <source>The hotkey &quot;%1&quot; for &quot;%2&quot; is not a key combination; it does nothing.</source>
+        <translation>The hotkey &quot;%1&quot; for &quot;%2&quot; is not a key combination; it does nothing.</translation>
+    </message>
 </context>
 <context>
     <name>GroupActionPicker</name>

@@ -8,6 +8,8 @@
 
 #include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
+#include "bridge/HueDevicesProtocol.h"
+#include "bridge/ListFetcher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,18 +17,26 @@
 #include <functional>
 #include <optional>
 
-template<typename Item, typename Result, typename DecodeError>
-void fetchList(HueBridge &client, const QString &fetcherName, const QString &bridgeIP,
-    const QString &apiKey, const QString &resource,
-    std::optional<QList<Item>> (*decode)(const QByteArray &, const QString &, const QString &),
-    DecodeError undecodable, const QByteArray &lastReply,
+template<typename Self, typename Protocol, typename Result>
+void ListFetcher<Self, Protocol, Result>::fetch(std::function<void(const Result &)> withData)
+{
+    // Nothing seen before: every reply is decoded.
+    fetchIfChanged(QByteArray(),
+        [withData = std::move(withData)](
+            const std::optional<Result> &result, const BridgeResult &) { withData(*result); });
+}
+
+template<typename Self, typename Protocol, typename Result>
+void ListFetcher<Self, Protocol, Result>::fetchIfChanged(const QByteArray &lastReply,
     std::function<void(const std::optional<Result> &, const BridgeResult &)> withData)
 {
+    const QString fetcherName = QLatin1String(Self::kName);
     // The endpoint carries the key: it goes to HueBridge and nowhere else.
     const QString endpoint
-        = QStringLiteral("api/") + HueBridge::pathSegment(apiKey) + QLatin1Char('/') + resource;
+        = QStringLiteral("api/") + HueBridge::pathSegment(apiKey) + QLatin1Char('/')
+        + QLatin1String(Self::kResource);
     client.getString(bridgeIP, endpoint,
-        [fetcherName, bridgeIP, apiKey, decode, undecodable, lastReply,
+        [fetcherName, bridgeIP = bridgeIP, apiKey = apiKey, lastReply,
             withData = std::move(withData)](const BridgeResult &reply) {
             if (!reply.ok) {
                 consoleLine(
@@ -43,11 +53,11 @@ void fetchList(HueBridge &client, const QString &fetcherName, const QString &bri
                 withData(std::nullopt, reply);
                 return;
             }
-            std::optional<QList<Item>> items = decode(reply.body, bridgeIP, apiKey);
+            auto items = Self::decode(reply.body, bridgeIP, apiKey);
             if (!items) {
                 consoleLine(
                     QStringLiteral("Error: Couldn't decode Hue data due to unknown JSON data."));
-                withData(Result(undecodable), reply);
+                withData(Result(BridgeError::invalidData), reply);
                 return;
             }
             withData(Result(std::move(*items)), reply);

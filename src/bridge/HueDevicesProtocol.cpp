@@ -104,38 +104,14 @@ std::optional<Capabilities> capabilities(Element e)
 
 } // namespace
 
-HueCommunicationLights::HueCommunicationLights(HueBridge &client, QString bridgeIp, QString apiKey)
-    : client(client)
-    , bridgeIP(std::move(bridgeIp))
-    , apiKey(std::move(apiKey))
-{
-}
-
-void HueCommunicationLights::fetch(std::function<void(const LightsResult &)> withData)
-{
-    // Nothing seen before: every reply is decoded.
-    fetchIfChanged(QByteArray(),
-        [withData = std::move(withData)](const std::optional<LightsResult> &result,
-            const BridgeResult &) { withData(*result); });
-}
-
-void HueCommunicationLights::fetchIfChanged(const QByteArray &lastReply,
-    std::function<void(const std::optional<LightsResult> &, const BridgeResult &)> withData)
-{
-    fetchList<HueLight, LightsResult>(client, QStringLiteral("HueCommunicationLights"), bridgeIP,
-        apiKey, QStringLiteral("lights"), &HueCommunicationLights::decode, BridgeError::invalidData,
-        lastReply, std::move(withData));
-}
+template class ListFetcher<HueCommunicationLights, HueDevicesProtocol, LightsResult>;
 
 std::optional<QList<HueLight>> HueCommunicationLights::decode(
     const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
 {
     QList<HueLight> lights;
     Interner intern;
-    const qsizetype ip = intern.share(bridgeIP);
-    const qsizetype key = intern.share(apiKey);
     const auto internedText = [&intern](Element e) { return intern.text(e); };
-    const auto copiedText = [&intern](Element e) { return intern.copiedText(e); };
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { lights.reserve(n); },
         [&](std::string_view id, Object record) {
@@ -148,14 +124,14 @@ std::optional<QList<HueLight>> HueCommunicationLights::decode(
             const std::optional<Capabilities> caps = nested(m[1], capabilities);
 
             HueLight &light = lights.emplaceBack();
-            light.lamp_id = intern.copy(id);
-            light.name = field(m[2], copiedText, QString());
+            light.lamp_id = fromView(id);
+            light.name = field(m[2], text, QString());
             const std::string_view type = field(m[3], view, std::string_view());
             light.model_id = field(m[4], internedText, QString());
-            light.unique_id = field(m[5], copiedText, QString());
+            light.unique_id = field(m[5], text, QString());
             light.product_name = field(m[6], internedText, QString());
-            light.hue_ip = intern.copyOf(ip);
-            light.hue_key = intern.copyOf(key);
+            light.hue_ip = bridgeIP;
+            light.hue_key = apiKey;
 
             light.is_on = state->on.value_or(false);
             light.brightness = state->bri.value_or(0);

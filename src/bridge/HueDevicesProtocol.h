@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/DataTypes.h"
+#include "bridge/ListFetcher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <variant>
 
 class HueBridge;
-struct BridgeResult;
 
 // The one failure type of the three fetches: the transport failed, or the reply was empty or
 // could not be read; noDevices is kept for the light fetch's "no devices" message.
@@ -25,22 +25,18 @@ public:
     virtual void fetch(std::function<void(const LightsResult &)> withData) = 0;
 };
 
-class HueCommunicationLights final : public HueDevicesProtocol
+class HueCommunicationLights final
+    : public ListFetcher<HueCommunicationLights, HueDevicesProtocol, LightsResult>
 {
 public:
-    HueCommunicationLights(HueBridge &client, QString bridgeIp, QString apiKey);
-    void fetch(std::function<void(const LightsResult &)> withData) override;
-    // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
-    // result then. The client's reply comes along (its bytes, or why the request failed).
-    void fetchIfChanged(const QByteArray &lastReply,
-        std::function<void(const std::optional<LightsResult> &, const BridgeResult &)> withData);
+    using ListFetcher::ListFetcher;
+
+    static constexpr const char *kName = "HueCommunicationLights";
+    static constexpr const char *kResource = "lights";
 
     // Lenient decode and mapping of a lights reply; no value when the reply is not an
     // object of objects.
     static std::optional<QList<HueLight>> decode(
         const QByteArray &json, const QString &bridgeIP, const QString &apiKey);
-
-    HueBridge &client;
-    QString bridgeIP;
-    QString apiKey;
 };
+extern template class ListFetcher<HueCommunicationLights, HueDevicesProtocol, LightsResult>;

@@ -56,38 +56,14 @@ std::optional<GroupAction> groupAction(Element e)
 
 } // namespace
 
-HueCommunicationGroups::HueCommunicationGroups(HueBridge &client, QString bridgeIp, QString apiKey)
-    : client(client)
-    , bridgeIP(std::move(bridgeIp))
-    , apiKey(std::move(apiKey))
-{
-}
-
-void HueCommunicationGroups::fetch(std::function<void(const GroupsResult &)> withData)
-{
-    // Nothing seen before: every reply is decoded.
-    fetchIfChanged(QByteArray(),
-        [withData = std::move(withData)](const std::optional<GroupsResult> &result,
-            const BridgeResult &) { withData(*result); });
-}
-
-void HueCommunicationGroups::fetchIfChanged(const QByteArray &lastReply,
-    std::function<void(const std::optional<GroupsResult> &, const BridgeResult &)> withData)
-{
-    fetchList<HueGroup, GroupsResult>(client, QStringLiteral("HueCommunicationGroups"), bridgeIP,
-        apiKey, QStringLiteral("groups"), &HueCommunicationGroups::decode, BridgeError::invalidData,
-        lastReply, std::move(withData));
-}
+template class ListFetcher<HueCommunicationGroups, HueGroupsProtocol, GroupsResult>;
 
 std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
     const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
 {
     QList<HueGroup> groups;
     Interner intern;
-    const qsizetype ip = intern.share(bridgeIP);
-    const qsizetype key = intern.share(apiKey);
     const auto internedText = [&intern](Element e) { return intern.text(e); };
-    const auto copiedText = [&intern](Element e) { return intern.copiedText(e); };
     const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { groups.reserve(n); },
@@ -105,8 +81,8 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
                 return;
 
             HueGroup &group = groups.emplaceBack();
-            group.group_id = intern.copy(id);
-            group.name = field(m[0], copiedText, QString());
+            group.group_id = fromView(id);
+            group.name = field(m[0], text, QString());
             group.lights = field(m[1], internedTexts, QStringList());
             group.type = intern(typeText);
             group.group_class = field(m[5], internedText, QString());
@@ -119,8 +95,8 @@ std::optional<QList<HueGroup>> HueCommunicationGroups::decode(
             }
             group.all_on = state->all_on.value_or(false);
             group.any_on = state->any_on.value_or(false);
-            group.hue_ip = intern.copyOf(ip);
-            group.hue_key = intern.copyOf(key);
+            group.hue_ip = bridgeIP;
+            group.hue_key = apiKey;
         });
     if (!ok)
         return std::nullopt;

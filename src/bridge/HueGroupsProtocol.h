@@ -11,21 +11,17 @@ public:
     virtual void fetch(std::function<void(const GroupsResult &)> withData) = 0;
 };
 
-class HueCommunicationGroups final : public HueGroupsProtocol
+class HueCommunicationGroups final
+    : public ListFetcher<HueCommunicationGroups, HueGroupsProtocol, GroupsResult>
 {
 public:
-    HueCommunicationGroups(HueBridge &client, QString bridgeIp, QString apiKey);
-    void fetch(std::function<void(const GroupsResult &)> withData) override;
-    // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
-    // result then. The client's reply comes along (its bytes, or why the request failed).
-    void fetchIfChanged(const QByteArray &lastReply,
-        std::function<void(const std::optional<GroupsResult> &, const BridgeResult &)> withData);
+    using ListFetcher::ListFetcher;
+
+    static constexpr const char *kName = "HueCommunicationGroups";
+    static constexpr const char *kResource = "groups";
 
     // Rooms and zones only, sorted by name (locale-aware, case-insensitive, stable).
     static std::optional<QList<HueGroup>> decode(
         const QByteArray &json, const QString &bridgeIP, const QString &apiKey);
-
-    HueBridge &client;
-    QString bridgeIP;
-    QString apiKey;
 };
+extern template class ListFetcher<HueCommunicationGroups, HueGroupsProtocol, GroupsResult>;

@@ -5,38 +5,14 @@
 
 using namespace LenientJson;
 
-HueCommunicationScenes::HueCommunicationScenes(HueBridge &client, QString bridgeIp, QString apiKey)
-    : client(client)
-    , bridgeIP(std::move(bridgeIp))
-    , apiKey(std::move(apiKey))
-{
-}
-
-void HueCommunicationScenes::fetch(std::function<void(const ScenesResult &)> withData)
-{
-    // Nothing seen before: every reply is decoded.
-    fetchIfChanged(QByteArray(),
-        [withData = std::move(withData)](const std::optional<ScenesResult> &result,
-            const BridgeResult &) { withData(*result); });
-}
-
-void HueCommunicationScenes::fetchIfChanged(const QByteArray &lastReply,
-    std::function<void(const std::optional<ScenesResult> &, const BridgeResult &)> withData)
-{
-    fetchList<HueScene, ScenesResult>(client, QStringLiteral("HueCommunicationScenes"), bridgeIP,
-        apiKey, QStringLiteral("scenes"), &HueCommunicationScenes::decode, BridgeError::invalidData,
-        lastReply, std::move(withData));
-}
+template class ListFetcher<HueCommunicationScenes, HueScenesProtocol, ScenesResult>;
 
 std::optional<QList<HueScene>> HueCommunicationScenes::decode(
     const QByteArray &json, const QString &bridgeIP, const QString &apiKey)
 {
     QList<HueScene> scenes;
     Interner intern;
-    const qsizetype ip = intern.share(bridgeIP);
-    const qsizetype key = intern.share(apiKey);
     const auto internedText = [&intern](Element e) { return intern.text(e); };
-    const auto copiedText = [&intern](Element e) { return intern.copiedText(e); };
     const auto internedTexts = [&intern](Element e) { return intern.texts(e); };
     const bool ok = forEachRecord(
         json, [&](qsizetype n) { scenes.reserve(n); },
@@ -50,13 +26,13 @@ std::optional<QList<HueScene>> HueCommunicationScenes::decode(
             if (field(m[2], boolean, false))
                 return;
             HueScene &scene = scenes.emplaceBack();
-            scene.scene_id = intern.copy(id);
-            scene.name = field(m[0], copiedText, QString());
+            scene.scene_id = fromView(id);
+            scene.name = field(m[0], text, QString());
             scene.lights = field(m[1], internedTexts, QStringList());
             scene.type = field(m[4], internedText, QString());
             scene.group = field(m[5], internedText, QString());
-            scene.hue_ip = intern.copyOf(ip);
-            scene.hue_key = intern.copyOf(key);
+            scene.hue_ip = bridgeIP;
+            scene.hue_key = apiKey;
         });
     if (!ok)
         return std::nullopt;

@@ -11,20 +11,16 @@ public:
     virtual void fetch(std::function<void(const ScenesResult &)> withData) = 0;
 };
 
-class HueCommunicationScenes final : public HueScenesProtocol
+class HueCommunicationScenes final
+    : public ListFetcher<HueCommunicationScenes, HueScenesProtocol, ScenesResult>
 {
 public:
-    HueCommunicationScenes(HueBridge &client, QString bridgeIp, QString apiKey);
-    void fetch(std::function<void(const ScenesResult &)> withData) override;
-    // As fetch, but a reply whose text equals lastReply is not decoded: withData gets no
-    // result then. The client's reply comes along (its bytes, or why the request failed).
-    void fetchIfChanged(const QByteArray &lastReply,
-        std::function<void(const std::optional<ScenesResult> &, const BridgeResult &)> withData);
+    using ListFetcher::ListFetcher;
+
+    static constexpr const char *kName = "HueCommunicationScenes";
+    static constexpr const char *kResource = "scenes";
 
     static std::optional<QList<HueScene>> decode(
         const QByteArray &json, const QString &bridgeIP, const QString &apiKey);
-
-    HueBridge &client;
-    QString bridgeIP;
-    QString apiKey;
 };
+extern template class ListFetcher<HueCommunicationScenes, HueScenesProtocol, ScenesResult>;

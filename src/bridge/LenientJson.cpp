@@ -55,73 +55,6 @@ QString fromView(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), size);
 }
 
-namespace {
-// Long texts are rare: they take storage of their own rather than waste the tail of a block.
-constexpr qsizetype BlockSize = 2000;
-constexpr qsizetype LongText = 200;
-} // namespace
-
-TextStore::~TextStore()
-{
-    // What was taken in advance and not handed out goes back; a block none of whose texts is
-    // still held is freed here.
-    for (const Account &a : m_accounts) {
-        const int taken = a.advance + a.held;
-        if (taken > 0 && a.d->ref_.fetchAndAddOrdered(-taken) == taken)
-            TextData::deallocate(a.d);
-    }
-}
-
-char16_t *TextStore::write(std::string_view utf8)
-{
-    const qsizetype size = qsizetype(utf8.size());
-    if (size == 0 || size > LongText)
-        return nullptr;
-    if (m_left < size + 1) {
-        const auto [d, data] = TextData::allocate(BlockSize); // with one reference: ours
-        m_block = qsizetype(m_accounts.size());
-        m_accounts.push_back({d, 0, 1});
-        m_free = data;
-        m_left = BlockSize;
-    }
-    if (!widenAscii(utf8, m_free))
-        return nullptr; // what was written stays unused
-    m_free[size] = u'\0';
-    char16_t *const text = m_free;
-    m_free += size + 1;
-    m_left -= size + 1;
-    return text;
-}
-
-QString TextStore::make(std::string_view utf8)
-{
-    if (char16_t *const text = write(utf8))
-        return handOut(m_block, text, qsizetype(utf8.size()));
-    return fromView(utf8);
-}
-
-qsizetype TextStore::place(std::string_view utf8)
-{
-    if (char16_t *const text = write(utf8)) {
-        m_placed.push_back({m_block, text, qsizetype(utf8.size())});
-        return qsizetype(m_placed.size() - 1);
-    }
-    m_own.push_back(fromView(utf8));
-    return share(m_own.back());
-}
-
-qsizetype TextStore::share(const QString &text)
-{
-    QString::DataPointer &p = const_cast<QString &>(text).data_ptr();
-    qsizetype account = -1;
-    if (p.d_ptr()) {
-        account = qsizetype(m_accounts.size());
-        m_accounts.push_back({p.d_ptr(), 0, 0});
-    }
-    m_placed.push_back({account, p.data(), p.size});
-    return qsizetype(m_placed.size() - 1);
-}
-
 std::optional<qint64> integer(Element e)
 {
     switch (e.type()) {
@@ -205,8 +138,8 @@ std::optional<LeadingFloats> floats(Element e)
 namespace {
 // "0"-"9", "00"-"99" and "000"-"999", each followed by its terminator: constant texts, like
 // string literals. Ids of lights and groups are such numerals and recur in every group and
-// scene; a QString over constant data is copied and dropped without touching a reference
-// count, and detaches on its first change like any literal.
+// scene; a QString over constant data (QString::fromRawData) is copied and dropped without
+// touching a reference count, and detaches on its first change like any literal.
 constexpr size_t NumeralChars = 10 * 2 + 100 * 3 + 1000 * 4;
 constexpr std::array<char16_t, NumeralChars> makeNumerals()
 {
@@ -238,8 +171,8 @@ std::optional<QString> numeral(std::string_view utf8)
         value = value * 10 + size_t(c - '0');
     }
     const size_t at = size == 1 ? value * 2 : size == 2 ? 20 + value * 3 : 320 + value * 4;
-    return QString(QString::DataPointer(
-        nullptr, const_cast<char16_t *>(Numerals.data() + at), qsizetype(size)));
+    return QString::fromRawData(
+        reinterpret_cast<const QChar *>(Numerals.data() + at), qsizetype(size));
 }
 
 // The words of the bridge's own vocabulary that recur in every record of a kind (scene and
@@ -255,8 +188,8 @@ std::optional<QString> vocabularyWord(std::string_view utf8)
         while (i < word.size() && word[i] == char16_t(static_cast<unsigned char>(utf8[i])))
             ++i;
         if (i == word.size())
-            return QString(QString::DataPointer(
-                nullptr, const_cast<char16_t *>(word.data()), qsizetype(word.size())));
+            return QString::fromRawData(
+                reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size()));
     }
     return std::nullopt;
 }
@@ -268,20 +201,20 @@ QString Interner::operator()(std::string_view utf8)
         return std::move(*n);
     if (std::optional<QString> w = vocabularyWord(utf8))
         return std::move(*w);
-    return m_store.copyOf(handle(utf8));
+    return shared(utf8);
 }
 
-qsizetype Interner::handle(std::string_view utf8)
+const QString &Interner::shared(std::string_view utf8)
 {
     if (!utf8.empty() && utf8.size() < 2 * sizeof(quint64))
-        return shortHandle(utf8);
+        return sharedShort(utf8);
     const auto [it, inserted] = m_seen.try_emplace(utf8);
     if (inserted)
-        it->second = m_store.place(utf8);
+        it->second = fromView(utf8);
     return it->second;
 }
 
-qsizetype Interner::shortHandle(std::string_view utf8)
+const QString &Interner::sharedShort(std::string_view utf8)
 {
     // Packed by hand: a call to memcpy for a few bytes costs more than the loop.
     ShortKey key {utf8.size(), 0};
@@ -295,12 +228,12 @@ qsizetype Interner::shortHandle(std::string_view utf8)
     for (size_t i = shortSlot(key) & mask;; i = (i + 1) & mask) {
         ShortSlot &slot = m_short[i];
         if (slot.key[0] == key[0] && slot.key[1] == key[1]) // not ==, which calls memcmp
-            return slot.handle;
+            return slot.text;
         if (slot.key[0] == 0) {
             slot.key = key;
-            slot.handle = m_store.place(utf8);
+            slot.text = fromView(utf8);
             ++m_shortCount;
-            return slot.handle;
+            return slot.text;
         }
     }
 }
@@ -315,13 +248,13 @@ void Interner::growShort()
     std::vector<ShortSlot> old
         = std::exchange(m_short, std::vector<ShortSlot>(std::max<size_t>(64, 2 * m_short.size())));
     const size_t mask = m_short.size() - 1;
-    for (const ShortSlot &entry : old) {
+    for (ShortSlot &entry : old) {
         if (entry.key[0] == 0)
             continue;
         size_t i = shortSlot(entry.key) & mask;
         while (m_short[i].key[0] != 0)
             i = (i + 1) & mask;
-        m_short[i] = entry;
+        m_short[i] = std::move(entry);
     }
 }
 
@@ -329,12 +262,6 @@ std::optional<QString> Interner::text(Element e)
 {
     const std::optional<std::string_view> v = view(e);
     return v ? std::optional<QString>((*this)(*v)) : std::nullopt;
-}
-
-std::optional<QString> Interner::copiedText(Element e)
-{
-    const std::optional<std::string_view> v = view(e);
-    return v ? std::optional<QString>(m_store.make(*v)) : std::nullopt;
 }
 
 std::optional<QStringList> Interner::texts(Element e)
@@ -428,17 +355,15 @@ const Records *parseRecords(const QByteArray &json)
     thread_local std::vector<qint32> indexTable;
     thread_local std::vector<char> padded;
     const size_t length = size_t(json.size());
-    const char *bytes = json.constData();
-    // The parser reads a little past the end: a reply whose storage has room enough there is
-    // parsed where it is, any other is copied once into a buffer with that room.
-    const qsizetype roomAfter = const_cast<QByteArray &>(json).data_ptr().freeSpaceAtEnd();
-    if (roomAfter < qsizetype(simdjson::SIMDJSON_PADDING)) {
-        if (padded.size() < length + simdjson::SIMDJSON_PADDING)
-            padded.resize(length + simdjson::SIMDJSON_PADDING);
-        std::memcpy(padded.data(), bytes, length);
-        std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
-        bytes = padded.data();
-    }
+    // The parser reads a little past the end, so the reply is copied into a buffer with that
+    // room: the public API does not tell whether the reply's own storage has it (a copy of the
+    // largest reply costs a fraction of its parse).
+    if (padded.size() < length + simdjson::SIMDJSON_PADDING)
+        padded.resize(length + simdjson::SIMDJSON_PADDING);
+    if (length > 0)
+        std::memcpy(padded.data(), json.constData(), length);
+    std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
+    const char *const bytes = padded.data();
     Element root;
     if (parser.parse(bytes, length, false).get(root) != simdjson::SUCCESS)
         return nullptr;

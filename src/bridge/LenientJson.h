@@ -137,102 +137,23 @@ std::array<Member, N> pick(Object obj, const std::array<std::string_view, N> &na
     return Names<N>(names).pick(obj);
 }
 
-// The texts of one decode. A decode hands out tens of thousands of QStrings, most of them a
-// few characters long and many of them equal; building each in a heap block of its own, or
-// copying a shared one with one atomic increment each, costs more than the rest of the decode.
-// So:
-// - new texts are written side by side into shared blocks; each is still a QString value of
-//   its own, followed by its terminator. A block is freed with the last text that refers to it;
-//   a text changed later detaches as any shared QString does, or changes in place once it is
-//   the block's only user;
-// - the reference count of each storage handed out (a block, a text given to share()) is
-//   raised in advance, many at a time; each copy handed out takes one of the advance, and
-//   what was not taken is given back when the TextStore ends. A copy dropped during the decode
-//   gives back its own reference as any QString does, so the count never falls below the
-//   number of holders.
-class TextStore
-{
-    using TextData = QTypedArrayData<char16_t>; // QString's storage
-public:
-    TextStore() = default;
-    ~TextStore();
-    Q_DISABLE_COPY_MOVE(TextStore)
-
-    // A new text.
-    QString make(std::string_view utf8);
-    // A new text that will be copied again: its handle for copyOf.
-    qsizetype place(std::string_view utf8);
-    // A handle for copies of text, which must stay unchanged while this TextStore lives.
-    qsizetype share(const QString &text);
-    QString copyOf(qsizetype handle)
-    {
-        const Placed &p = m_placed[size_t(handle)];
-        return handOut(p.account, p.data, p.size);
-    }
-
-private:
-    // One storage whose reference count was raised in advance.
-    struct Account
-    {
-        TextData *d;
-        int advance; // references taken and not yet handed out
-        int held; // 1 for a block: our own reference, so it outlives the texts dropped early
-    };
-    struct Placed
-    {
-        qsizetype account; // -1: a text that needs no counting (null, empty)
-        char16_t *data;
-        qsizetype size;
-    };
-    QString handOut(qsizetype account, char16_t *data, qsizetype size)
-    {
-        if (account >= 0) {
-            Account &a = m_accounts[size_t(account)];
-            if (a.advance == 0) {
-                a.d->ref_.fetchAndAddRelaxed(AdvanceStep);
-                a.advance = AdvanceStep;
-            }
-            --a.advance;
-            return QString(QString::DataPointer(a.d, data, size));
-        }
-        return QString(QString::DataPointer(nullptr, data, size));
-    }
-    // Where utf8 goes in the current block (a new block when it is full); null when the text
-    // does not go into a block (empty, long, or not plain ASCII).
-    char16_t *write(std::string_view utf8);
-
-    static constexpr int AdvanceStep = 1024;
-    std::vector<Account> m_accounts;
-    std::vector<Placed> m_placed;
-    std::vector<QString> m_own; // texts that are not in a block
-    qsizetype m_block = -1; // account of the block being filled
-    char16_t *m_free = nullptr;
-    qsizetype m_left = 0;
-};
-
 // Texts that recur across the records of one reply (light ids in member lists, types, group
 // ids, model names) are built once and shared: a reply of 2,000 scenes names the same few
-// hundred lights over and over. Keyed by views into the parsed reply: one Interner per decode.
+// hundred lights over and over, and a copy of a QString shares its storage. Numerals of up to
+// three digits and the words of the bridge's own vocabulary are constant texts that need no
+// storage at all. Keyed by views into the parsed reply: one Interner per decode.
 class Interner
 {
 public:
     QString operator()(std::string_view utf8);
     std::optional<QString> text(Element e);
     std::optional<QStringList> texts(Element e);
-    // A text of its own, for those that do not recur (record ids, names).
-    QString copy(std::string_view utf8) { return m_store.make(utf8); }
-    std::optional<QString> copiedText(Element e);
-    // Copies of a text from outside the reply (the bridge's address and key), which must stay
-    // unchanged while this Interner lives.
-    qsizetype share(const QString &text) { return m_store.share(text); }
-    QString copyOf(qsizetype handle) { return m_store.copyOf(handle); }
 
 private:
-    qsizetype handle(std::string_view utf8);
-    qsizetype shortHandle(std::string_view utf8);
+    const QString &shared(std::string_view utf8);
+    const QString &sharedShort(std::string_view utf8);
     void growShort();
 
-    TextStore m_store;
     // Short texts (up to 15 bytes: the ids and types that recur most) are keyed by their bytes
     // packed into two integers, in an open-addressed table: no string hashing and no node per
     // entry. The first byte of the key is the length: 0 marks a free slot.
@@ -240,12 +161,12 @@ private:
     struct ShortSlot
     {
         ShortKey key {};
-        qsizetype handle = -1;
+        QString text;
     };
     static size_t shortSlot(const ShortKey &key);
     std::vector<ShortSlot> m_short; // a power of two in size, at most half full
     size_t m_shortCount = 0;
-    std::unordered_map<std::string_view, qsizetype> m_seen;
+    std::unordered_map<std::string_view, QString> m_seen;
 };
 
 // The QString of UTF-8 text; plain ASCII (the usual case) is widened directly.

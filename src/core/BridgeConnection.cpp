@@ -391,6 +391,15 @@ void BridgeConnection::connectToBridge(const QString &hueIP, bool askKeyringAgai
         m_afterKeyLoaded = [this, hueIP] { connectToBridge(hueIP, false); };
         return;
     }
+    // A keyring left locked is no sign that no key is stored: pairing now would put a second
+    // key beside it and bring the prompt straight back. The user was told once; the next
+    // connect reads again.
+    if (m_settings.hueKey().isEmpty() && m_credentials.keyUnreadable()) {
+        m_settings.setConnectionErrorMessage(
+            tr("The keyring was not unlocked, so the stored bridge key could not be read. "
+               "Click Connect to be asked again."));
+        return;
+    }
     // A connect takes the bridge's state in full, whatever was seen before.
     forgetReplies();
     // The key is read here, on the GUI thread; background work only carries it.

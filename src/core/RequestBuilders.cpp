@@ -76,6 +76,17 @@ qsizetype getGroupIndex(const QList<HueGroup> &groups, const HueGroup &group)
     return -1;
 }
 
+std::optional<TemperatureRange> sendableTemperatures(qint64 ctMin, qint64 ctMax)
+{
+    constexpr qint64 kBridgeLowest = 153;
+    constexpr qint64 kBridgeHighest = 500;
+    const TemperatureRange range {std::max(std::min(ctMin, ctMax), kBridgeLowest),
+        std::min(std::max(ctMin, ctMax), kBridgeHighest)};
+    if (range.lowest > range.highest)
+        return std::nullopt;
+    return range;
+}
+
 qint64 clampedRelativeStep(qint64 step)
 {
     return std::clamp<qint64>(step, -254, 254);
@@ -112,8 +123,12 @@ void RequestBuilders::setLampHue(const HueLight &lamp, qint64 hue)
 
 void RequestBuilders::setLampTemperature(const HueLight &lamp, qint64 temperature)
 {
-    queueLight(
-        lamp, encodeBody(HueLampTemperatureUpdate {temperature, true, 2}), QStringLiteral("ct"));
+    // A value the light or the bridge cannot take is never sent, whoever computed it.
+    const std::optional<TemperatureRange> range = sendableTemperatures(lamp.ct_min, lamp.ct_max);
+    if (!range)
+        return;
+    const qint64 ct = std::clamp(temperature, range->lowest, range->highest);
+    queueLight(lamp, encodeBody(HueLampTemperatureUpdate {ct, true, 2}), QStringLiteral("ct"));
 }
 
 void RequestBuilders::setGroupOn(const HueGroup &group, bool on)
@@ -158,8 +173,11 @@ void RequestBuilders::setGroupHue(const HueGroup &group, qint64 hue)
 
 void RequestBuilders::setGroupTemperature(const HueGroup &group, qint64 temperature)
 {
-    queueGroup(
-        group, encodeBody(HueGroupTemperatureUpdate {temperature, true, 2}), QStringLiteral("ct"));
+    const std::optional<TemperatureRange> range = sendableTemperatures(group.ct_min, group.ct_max);
+    if (!range)
+        return;
+    const qint64 ct = std::clamp(temperature, range->lowest, range->highest);
+    queueGroup(group, encodeBody(HueGroupTemperatureUpdate {ct, true, 2}), QStringLiteral("ct"));
 }
 
 void RequestBuilders::recallScene(const QString &sceneId)

@@ -2,6 +2,8 @@
 
 #include "bridge/DataTypes.h"
 
+#include <optional>
+
 class ActionQueue;
 class AppSettings;
 
@@ -38,6 +40,16 @@ private:
     AppSettings &m_settings;
     ActionQueue &m_queue;
 };
+
+// The colour temperatures (mired) that may be sent to a light or group whose bounds are ctMin
+// and ctMax (in either order): within those bounds and within the 153...500 the bridge takes.
+// Nothing when the two do not meet.
+struct TemperatureRange
+{
+    qint64 lowest = 0;
+    qint64 highest = 0;
+};
+std::optional<TemperatureRange> sendableTemperatures(qint64 ctMin, qint64 ctMax);
 
 // A relative brightness step within what the bridge accepts (±254).
 qint64 clampedRelativeStep(qint64 step);

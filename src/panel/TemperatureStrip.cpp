@@ -1,6 +1,6 @@
 #include "panel/TemperatureStrip.h"
 
-#include "bridge/WholeNumber.h"
+#include "core/RequestBuilders.h"
 #include "panel/CustomSlider.h"
 
 #include <QMouseEvent>
@@ -8,8 +8,8 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -44,15 +44,13 @@ TemperatureStrip::TemperatureStrip(QWidget *parent)
 
 std::optional<qint64> TemperatureStrip::temperatureAt(qint64 ctMin, qint64 ctMax, double x)
 {
-    // The range check guards the conversion, the builtin the addition.
-    const std::optional<qint64> product
-        = wholeInt64(std::trunc(double(ctMax - ctMin) * (x / 180.0)));
-    if (!product)
+    const std::optional<TemperatureRange> range = sendableTemperatures(ctMin, ctMax);
+    if (!range || !std::isfinite(x))
         return std::nullopt;
-    qint64 result = 0;
-    if (__builtin_add_overflow(ctMin, *product, &result))
-        return std::nullopt;
-    return result;
+    // Each bound becomes a double before the subtraction: the difference of two 64-bit bounds
+    // need not be one. The result is held within what may be sent before it is converted back.
+    const double ct = double(ctMin) + std::trunc((double(ctMax) - double(ctMin)) * (x / 180.0));
+    return qint64(std::clamp(ct, double(range->lowest), double(range->highest)));
 }
 
 void TemperatureStrip::paintEvent(QPaintEvent *)

@@ -15,8 +15,8 @@ public:
 
     explicit TemperatureStrip(QWidget *parent = nullptr);
 
-    // ct_min + (ct_max − ct_min) × (x / 180), the product truncated toward zero; nothing
-    // when the result is no 64-bit integer (a record with absurd bounds).
+    // ct_min + (ct_max − ct_min) × (x / 180), the product truncated toward zero, held within
+    // the record's bounds and the bridge's range; nothing when those two do not meet.
     static std::optional<qint64> temperatureAt(qint64 ctMin, qint64 ctMax, double x);
 
     QSize sizeHint() const override { return {int(kStripWidth), kHeight}; }

@@ -4,6 +4,12 @@
 #include "platform/Preferences.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QTextStream>
 #include <QThread>
 #include <qt6keychain/keychain.h>
@@ -347,6 +353,8 @@ void CredentialStore::deliver(const QString &key)
 namespace {
 
 const QString kKeychainKey = QStringLiteral("bridge-api-key");
+const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretServicePath = QStringLiteral("/org/freedesktop/secrets");
 
 class KeychainCredentialBackend final : public CredentialBackend
 {
@@ -396,14 +404,19 @@ private:
                 // The job deletes itself after finishing, also when the backend is gone by
                 // then; the answer is copied out while it is still alive.
                 job->setAutoDelete(true);
-                QObject::connect(
-                    job, &QKeychain::Job::finished, &m_replies, [done, what](QKeychain::Job *j) {
+                QObject::connect(job, &QKeychain::Job::finished, &m_replies,
+                    [this, kind, done, what](QKeychain::Job *j) {
                         const Outcome outcome = outcomeOf(j, what);
                         QString secret;
                         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j);
                             read && outcome == Outcome::Ok)
                             secret = read->textData();
-                        done(outcome, secret);
+                        if (kind == Kind::Read && outcome == Outcome::NotFound)
+                            lockedOrMissing(done);
+                        else if (kind != Kind::Read && outcome == Outcome::Unavailable)
+                            refusedOrUnavailable(done);
+                        else
+                            done(outcome, secret);
                     });
                 job->start();
             },
@@ -428,6 +441,74 @@ private:
                                 << Qt::endl;
             return Outcome::Unavailable;
         }
+    }
+
+    // A keyring whose unlock prompt the user dismissed answers a read through libsecret as if
+    // nothing were stored. The Secret Service tells, without a prompt, whether an item of ours
+    // is there behind the lock: then the read was refused, not empty.
+    void lockedOrMissing(const Reply &done)
+    {
+        [[maybe_unused]] static const QMetaType attributes
+            = qDBusRegisterMetaType<QMap<QString, QString>>();
+        QDBusMessage search = QDBusMessage::createMethodCall(kSecretService, kSecretServicePath,
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+        search.setAutoStartService(false); // asks a running store only, never starts one
+        search << QVariant::fromValue(
+            QMap<QString, QString> {{QStringLiteral("server"), QStringLiteral(LANTERLY_APP_ID)},
+                {QStringLiteral("user"), kKeychainKey}});
+        ask(search, [done](const QDBusMessage &reply) {
+            const bool locked = reply.type() == QDBusMessage::ReplyMessage
+                && reply.arguments().size() == 2
+                && !qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).isEmpty();
+            done(locked ? Outcome::Dismissed : Outcome::NotFound, QString());
+        });
+    }
+
+    // A store or delete that failed although a Secret Service runs: with no keyring to put the
+    // item in (the prompt for a new one was dismissed), or with the keyring still locked, the
+    // user refused; the store is there and is asked again later.
+    void refusedOrUnavailable(const Reply &done)
+    {
+        QDBusMessage alias = QDBusMessage::createMethodCall(kSecretService, kSecretServicePath,
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+        alias.setAutoStartService(false);
+        alias << QStringLiteral("default");
+        ask(alias, [this, done](const QDBusMessage &reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                done(Outcome::Unavailable, QString());
+                return;
+            }
+            const QString collection
+                = qdbus_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+            if (collection.isEmpty() || collection == QLatin1String("/")) {
+                done(Outcome::Dismissed, QString());
+                return;
+            }
+            QDBusMessage locked = QDBusMessage::createMethodCall(kSecretService, collection,
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            locked.setAutoStartService(false);
+            locked << QStringLiteral("org.freedesktop.Secret.Collection")
+                   << QStringLiteral("Locked");
+            ask(locked, [done](const QDBusMessage &answer) {
+                const bool isLocked = answer.type() == QDBusMessage::ReplyMessage
+                    && !answer.arguments().isEmpty()
+                    && qdbus_cast<QDBusVariant>(answer.arguments().constFirst()).variant().toBool();
+                done(isLocked ? Outcome::Dismissed : Outcome::Unavailable, QString());
+            });
+        });
+    }
+
+    // Sends message on the session bus and hands its reply (or error) to then, on this
+    // backend's thread; nothing waits for it.
+    void ask(const QDBusMessage &message, std::function<void(const QDBusMessage &)> then)
+    {
+        auto *watcher = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(message), &m_replies);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_replies,
+            [then = std::move(then)](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                then(w->reply());
+            });
     }
 
     QObject m_replies;

@@ -102,6 +102,10 @@ public:
     // Deletes the stored key.
     void deleteApiKey();
 
+    // The keyring's unlock prompt was dismissed and nothing has told what the store holds
+    // since: a key may well be stored, it could not be read. No reason to pair anew.
+    bool keyUnreadable() const { return m_readDismissed && !intended(); }
+
     // After a dismissed prompt: the next store asks again, and when keyWanted and it was the
     // read that was dismissed, the key is loaded again (true; apiKeyLoaded follows).
     bool retryDismissed(bool keyWanted);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,15 +64,32 @@ void Preferences::reload()
 void Preferences::load()
 {
     QMutexLocker lock(&m_mutex);
-    QFile file(m_path);
     m_readOnly = false;
-    if (!file.exists())
+    // Only a regular file is read. Opened without waiting, since opening a named pipe to read
+    // would wait for a writer (for ever, before the application has started); its type is then
+    // asked of what was opened, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    if (fd < 0 && openError == ENOENT)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    struct stat info
+    {
+    };
+    QFile file;
+    QString readError;
+    if (fd < 0)
+        readError = QString::fromLocal8Bit(std::strerror(openError));
+    else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        readError = QStringLiteral("not a regular file");
+    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        readError = file.errorString();
+    if (!readError.isEmpty()) {
+        if (fd >= 0 && !file.isOpen())
+            ::close(fd);
         // Writing now would replace settings we could not read: keep changes in memory only.
         m_readOnly = true;
-        m_readError = file.errorString();
-        QTextStream(stdout) << "Preferences: cannot read " << m_path << " (" << file.errorString()
+        m_readError = readError;
+        QTextStream(stdout) << "Preferences: cannot read " << m_path << " (" << readError
                             << "); changes will not be saved this session" << Qt::endl;
         return;
     }

@@ -29,6 +29,7 @@
 #include <QTextStream>
 #include <QUrl>
 #include <QWindow>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -273,7 +274,9 @@ void AppShell::countPanelOpening()
     Preferences &prefs = m_core.preferences();
     AppSettings *settings = m_core.settings;
     const qint64 a = prefs.integer(QStringLiteral("appInvocations"));
-    prefs.setInteger(QStringLiteral("appInvocations"), a + 1);
+    // A counter at the largest value (a hand-edited file) stays there.
+    if (a < std::numeric_limits<qint64>::max())
+        prefs.setInteger(QStringLiteral("appInvocations"), a + 1);
     if (prefs.boolean(QStringLiteral("noMoreReviewRequests")))
         return;
     if (!settings->showReviewRequest() && a >= 26 && a <= 39)

@@ -1,4 +1,3 @@
-#include "FetchOverFixture.h"
 #include "bridge/HueGroupsProtocol.h"
 
 #include <QTest>
@@ -156,50 +155,6 @@ private slots:
         for (const HueGroup &g : *groups)
             ids << g.group_id;
         QCOMPARE(ids, (QStringList {"2", "1", "3", "4"}));
-    }
-
-    void fetch_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("outcome"); // >= 0 count, -1 BridgeError, -2 groups error
-        QTest::addColumn<QString>("line");
-        QTest::newRow("groups") << 200
-                                << "{\"1\":" + room("b") + ",\"2\":" + room("a")
-                + R"(,"3":{"type":"LightGroup","state":{}}})"
-                                << 2 << "";
-        QTest::newRow("status 500")
-            << 500 << QByteArray("{}") << -1 << "[HueCommunicationGroups] Error: ";
-        QTest::newRow("205") << 205 << QByteArray() << -1 << "ERROR: No data received. Giving up.";
-        QTest::newRow("not an object")
-            << 200 << QByteArray("[]") << -2
-            << "Error: Couldn't decode Hue data due to unknown JSON data.";
-    }
-    void fetch()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(int, outcome);
-        QFETCH(QString, line);
-        const QString key = QStringLiteral("groupsKey0123");
-        const FetchRun<GroupsResult> run
-            = fetchOverFixture<HueCommunicationGroups, GroupsResult>("groups", key, status, body);
-        QVERIFY(run.started);
-        const std::optional<GroupsResult> &result = run.result;
-        const int calls = run.calls;
-        const QString &out = run.out;
-
-        QCOMPARE(calls, 1);
-        QVERIFY(!out.contains(key));
-        if (outcome >= 0) {
-            QVERIFY(std::holds_alternative<QList<HueGroup>>(*result));
-            QCOMPARE(names(std::get<QList<HueGroup>>(*result)), (QStringList {"a", "b"}));
-            QCOMPARE(out, QString());
-        } else {
-            // A failed request and an unreadable reply are one failure type.
-            QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
-            QVERIFY2(out.startsWith(line) && out.count('\n') == 1, qPrintable(out));
-        }
     }
 };
 

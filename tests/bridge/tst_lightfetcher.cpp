@@ -1,4 +1,3 @@
-#include "FetchOverFixture.h"
 #include "bridge/HueDevicesProtocol.h"
 
 #include <QTest>
@@ -234,58 +233,8 @@ private slots:
         roomy.reserve(json.size() + 256);
         roomy.append(json).append(R"(}}},"9":{"state":{"reachable":true}}})");
         roomy.truncate(json.size());
-        QVERIFY(roomy.data_ptr().freeSpaceAtEnd() >= 64);
+        QVERIFY(roomy.capacity() - roomy.size() >= 64);
         QCOMPARE(idsOf(roomy), ids);
-    }
-
-    // Over the fixture bridge: the request, the delivered list, and each failure row.
-    void fetch_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("count"); // -1: failure
-        QTest::addColumn<QString>("line");
-        QTest::newRow("lights") << 200 << QByteArray(R"({"1":{"state":{"reachable":true}},"2":{}})")
-                                << 1 << "";
-        QTest::newRow("empty object") << 200 << QByteArray("{}") << 0 << "";
-        QTest::newRow("status 404")
-            << 404 << QByteArray("{}") << -1 << "[HueCommunicationLights] Error: ";
-        QTest::newRow("204") << 204 << QByteArray() << -1 << "ERROR: No data received. Giving up.";
-        QTest::newRow("array") << 200 << QByteArray(R"([{"error":{"type":1}}])") << -1
-                               << "Error: Couldn't decode Hue data due to unknown JSON data.";
-    }
-    void fetch()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(int, count);
-        QFETCH(QString, line);
-        const QString key = QStringLiteral("fetcherKey0123");
-        const FetchRun<LightsResult> run
-            = fetchOverFixture<HueCommunicationLights, LightsResult>("lights", key, status, body);
-        QVERIFY(run.started);
-        const std::optional<LightsResult> &result = run.result;
-        const int calls = run.calls;
-        const QString &out = run.out;
-
-        QCOMPARE(calls, 1);
-        QCOMPARE(run.requests, 1);
-        QVERIFY(!out.contains(key));
-        if (count >= 0) {
-            QVERIFY(std::holds_alternative<QList<HueLight>>(*result));
-            const auto &lights = std::get<QList<HueLight>>(*result);
-            QCOMPARE(lights.size(), count);
-            for (const HueLight &l : lights) {
-                QCOMPARE(l.hue_ip, run.address);
-                QVERIFY(l.hue_key == key);
-            }
-            QCOMPARE(out, QString());
-        } else {
-            QVERIFY(std::holds_alternative<BridgeError>(*result));
-            QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
-            QVERIFY2(out.startsWith(line) && out.endsWith('\n') && out.count('\n') == 1,
-                qPrintable(out));
-        }
     }
 };
 

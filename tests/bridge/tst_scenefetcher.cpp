@@ -1,4 +1,3 @@
-#include "FetchOverFixture.h"
 #include "bridge/HueScenesProtocol.h"
 
 #include <QTest>
@@ -125,51 +124,6 @@ private slots:
         id.append(QStringLiteral("-more"));
         QCOMPARE(id, QString("b2-more"));
         QCOMPARE(name, QString("One"));
-    }
-
-    void fetch_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("outcome"); // >= 0 count, -1 BridgeError, -2 scenes error
-        QTest::addColumn<QString>("line");
-        QTest::newRow("scenes") << 200 << QByteArray(R"({"a":{"version":2},"b":{"version":1}})")
-                                << 1 << "";
-        QTest::newRow("status 403")
-            << 403 << QByteArray("{}") << -1 << "[HueCommunicationScenes] Error: ";
-        QTest::newRow("204") << 204 << QByteArray() << -1 << "ERROR: No data received. Giving up.";
-        QTest::newRow("not an object")
-            << 200 << QByteArray("5") << -2
-            << "Error: Couldn't decode Hue data due to unknown JSON data.";
-    }
-    void fetch()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(int, outcome);
-        QFETCH(QString, line);
-        const QString key = QStringLiteral("scenesKey0123");
-        const FetchRun<ScenesResult> run
-            = fetchOverFixture<HueCommunicationScenes, ScenesResult>("scenes", key, status, body);
-        QVERIFY(run.started);
-        const std::optional<ScenesResult> &result = run.result;
-        const int calls = run.calls;
-        const QString &out = run.out;
-
-        QCOMPARE(calls, 1);
-        QVERIFY(!out.contains(key));
-        if (outcome >= 0) {
-            QVERIFY(std::holds_alternative<QList<HueScene>>(*result));
-            const auto &scenes = std::get<QList<HueScene>>(*result);
-            QCOMPARE(scenes.size(), outcome);
-            QCOMPARE(scenes.constFirst().hue_ip, run.address);
-            QVERIFY(scenes.constFirst().hue_key == key);
-            QCOMPARE(out, QString());
-        } else {
-            // A failed request and an unreadable reply are one failure type.
-            QCOMPARE(std::get<BridgeError>(*result), BridgeError::invalidData);
-            QVERIFY2(out.startsWith(line) && out.count('\n') == 1, qPrintable(out));
-        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include "core/RequestBuilders.h"
 
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -272,6 +273,66 @@ private slots:
         QCOMPARE(env.settings().actionQueue().first().body,
             R"({"bri_inc":-50,"transitiontime":1,"on":true})");
         QVERIFY(env.settings().groups().isEmpty());
+    }
+
+    // Whoever calls them, the temperature builders send a value within the record's range and
+    // the bridge's 153 to 500 mired, and nothing when the two do not meet.
+    void temperatureStaysWithinTheRanges_data()
+    {
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        QTest::addColumn<bool>("forGroup");
+        QTest::addColumn<qint64>("ctMin");
+        QTest::addColumn<qint64>("ctMax");
+        QTest::addColumn<qint64>("temperature");
+        QTest::addColumn<qint64>("sent"); // -1: nothing is queued
+        QTest::newRow("lamp, within")
+            << false << qint64(153) << qint64(454) << qint64(303) << qint64(303);
+        QTest::newRow("lamp, 2^63-1")
+            << false << qint64(153) << qint64(454) << highest << qint64(454);
+        QTest::newRow("lamp, -2^63")
+            << false << qint64(153) << qint64(454) << lowest << qint64(153);
+        QTest::newRow("lamp ±2^63, -2^63") << false << lowest << highest << lowest << qint64(153);
+        QTest::newRow("lamp ±2^63, 2^63-1") << false << lowest << highest << highest << qint64(500);
+        QTest::newRow("lamp inverted ±2^63")
+            << false << highest << lowest << highest << qint64(500);
+        QTest::newRow("lamp 0..2^63-1")
+            << false << qint64(0) << highest << qint64(9000) << qint64(500);
+        QTest::newRow("lamp beyond the bridge's")
+            << false << qint64(600) << qint64(700) << qint64(650) << qint64(-1);
+        QTest::newRow("group, 10000")
+            << true << qint64(153) << qint64(500) << qint64(10000) << qint64(500);
+        QTest::newRow("group, -2^63")
+            << true << qint64(153) << qint64(500) << lowest << qint64(153);
+    }
+    void temperatureStaysWithinTheRanges()
+    {
+        QFETCH(bool, forGroup);
+        QFETCH(qint64, ctMin);
+        QFETCH(qint64, ctMax);
+        QFETCH(qint64, temperature);
+        QFETCH(qint64, sent);
+        CoreTestEnv env;
+        if (forGroup) {
+            HueGroup g = group("2", 0);
+            g.ct_min = ctMin;
+            g.ct_max = ctMax;
+            env.builders().setGroupTemperature(g, temperature);
+        } else {
+            HueLight l = light("7");
+            l.ct_min = ctMin;
+            l.ct_max = ctMax;
+            env.builders().setLampTemperature(l, temperature);
+        }
+        CoreTestEnv::settle();
+        const QList<ActionQueueItem> queued = env.settings().actionQueue();
+        if (sent < 0) {
+            QVERIFY(queued.isEmpty());
+            return;
+        }
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(
+            queued.first().body, QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(sent));
     }
 
     void otherBuildersLeaveLiveRecordsAlone()

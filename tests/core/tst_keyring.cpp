@@ -122,9 +122,10 @@ private slots:
         QCOMPARE(env.settings().log().filter("not saved").size(), 1);
     }
 
-    // The unlock prompt dismissed at login: said once, the launch connect goes on without a
-    // key, and the next connect reads again and uses the key once it comes.
-    void dismissedUnlockIsRetriedAtTheNextConnect()
+    // The unlock prompt dismissed at login is no sign that no key is stored: nothing pairs
+    // (pairing would replace the stored key and bring the prompt straight back), it is said
+    // once, and the next connect reads again and uses the key once it comes.
+    void dismissedUnlockNeverPairs()
     {
         CoreTestEnv::prefs().setString("bridgeIP", m_bridge->address());
         CoreTestEnv env(m_client);
@@ -134,20 +135,52 @@ private slots:
         env.app.loadPreferences();
         env.app.launchConnect();
         env.backend->answer(Outcome::Dismissed);
-        QTRY_VERIFY(env.settings().needsLinkButton());
+        // The Connection pane tells why nothing is connected.
+        QTRY_VERIFY(env.settings().connectionErrorMessage().contains("not unlocked"));
+        QVERIFY(!env.settings().needsLinkButton());
+        QVERIFY(env.settings().hueKey().isEmpty());
         QCOMPARE(env.settings().log().filter("not unlocked").size(), 1);
         QCOMPARE(env.backend->reads, 1);
+        QCOMPARE(env.backend->writes, 0);
 
-        m_bridge->clearRequests();
         env.app.connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.backend->reads, 2);
-        QTest::qWait(50);
-        QVERIFY(m_bridge->requests().isEmpty()); // the connect waits for the key
+        QCOMPARE(env.backend->held(), 1); // the connect waits for the key
+        QVERIFY(m_bridge->requests().isEmpty());
         env.backend->answer();
         QTRY_VERIFY(env.settings().bridgeConnected());
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(kKey));
         QVERIFY(!paths(*m_bridge).contains("POST /api"));
         QCOMPARE(env.settings().log().filter("not unlocked").size(), 1);
+        QVERIFY(env.settings().connectionErrorMessage().isEmpty());
+    }
+
+    // Dismissed again at the next connect: still no pairing, and the user can still connect
+    // once the keyring opens.
+    void dismissedAgainStillNeverPairs()
+    {
+        CoreTestEnv::prefs().setString("bridgeIP", m_bridge->address());
+        CoreTestEnv env(m_client);
+        env.backend->stored = QString::fromUtf8(kKey);
+        env.backend->hold = true;
+        env.app.loadPreferences();
+        env.app.launchConnect();
+        env.backend->answer(Outcome::Dismissed);
+        QTRY_VERIFY(!env.settings().connectionErrorMessage().isEmpty());
+
+        env.settings().setConnectionErrorMessage(QString());
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(env.backend->held(), 1);
+        env.backend->answer(Outcome::Dismissed);
+        QTRY_VERIFY(!env.settings().connectionErrorMessage().isEmpty());
+        QVERIFY(m_bridge->requests().isEmpty());
+        QCOMPARE(env.backend->writes, 0);
+
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(env.backend->held(), 1);
+        env.backend->answer();
+        QTRY_VERIFY(env.settings().bridgeConnected());
+        QVERIFY(!paths(*m_bridge).contains("POST /api"));
     }
 };
 

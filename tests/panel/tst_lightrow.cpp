@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSignalBlocker>
 #include <QTest>
+#include <limits>
 
 using namespace PanelTest;
 
@@ -167,6 +168,57 @@ private slots:
         env->settle();
         QCOMPARE(live().color_temperature, ct);
         QVERIFY(live().is_on);
+        QCOMPARE(env->queue().size(), 1);
+        QCOMPARE(env->queue().first().body,
+            QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(ct));
+    }
+
+    // However absurd the range a light reports, the strip sends only a temperature within that
+    // range and within the bridge's 153 to 500 mired, or nothing when the two do not meet.
+    void stripStaysWithinTheRanges_data()
+    {
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        QTest::addColumn<qint64>("ctMin");
+        QTest::addColumn<qint64>("ctMax");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<qint64>("ct"); // -1: nothing is sent
+        QTest::newRow("±2^63 at 0") << lowest << highest << 0.0 << qint64(153);
+        QTest::newRow("±2^63 at 90") << lowest << highest << 90.0 << qint64(153);
+        QTest::newRow("±2^63 at 180") << lowest << highest << 180.0 << qint64(500);
+        QTest::newRow("inverted ±2^63 at 0") << highest << lowest << 0.0 << qint64(500);
+        QTest::newRow("inverted ±2^63 at 180") << highest << lowest << 180.0 << qint64(153);
+        QTest::newRow("0..2^63-1 at 0") << qint64(0) << highest << 0.0 << qint64(153);
+        QTest::newRow("0..2^63-1 at 90") << qint64(0) << highest << 90.0 << qint64(500);
+        QTest::newRow("2^63-1 alone") << highest << highest << 90.0 << qint64(-1);
+        QTest::newRow("-2^63 alone") << lowest << lowest << 90.0 << qint64(-1);
+        QTest::newRow("-2^63..0") << lowest << qint64(0) << 180.0 << qint64(-1);
+        QTest::newRow("no capabilities, 0..10000")
+            << qint64(0) << qint64(10000) << 90.0 << qint64(500);
+        QTest::newRow("inverted 454..153") << qint64(454) << qint64(153) << 90.0 << qint64(304);
+        QTest::newRow("narrower than the bridge's")
+            << qint64(200) << qint64(300) << 0.0 << qint64(200);
+        QTest::newRow("beyond the bridge's") << qint64(600) << qint64(700) << 90.0 << qint64(-1);
+    }
+    void stripStaysWithinTheRanges()
+    {
+        QFETCH(qint64, ctMin);
+        QFETCH(qint64, ctMax);
+        QFETCH(double, x);
+        QFETCH(qint64, ct);
+        HueLight edge = light("1");
+        edge.ct_min = ctMin;
+        edge.ct_max = ctMax;
+        env->settings().setLights({edge});
+        env->settle();
+        click(control<TemperatureStrip>("1", "temperatureStrip"), {x, 7});
+        env->settle();
+        if (ct < 0) {
+            QVERIFY(env->queue().isEmpty());
+            QCOMPARE(live().color_temperature, qint64(0));
+            return;
+        }
+        QCOMPARE(live().color_temperature, ct);
         QCOMPARE(env->queue().size(), 1);
         QCOMPARE(env->queue().first().body,
             QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(ct));

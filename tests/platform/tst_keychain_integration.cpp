@@ -2,6 +2,10 @@
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
@@ -100,12 +104,18 @@ private slots:
     void fromWorkerThread();
     void apiKeyMigratesIntoTheStore();
     void unreachableStoreIsUnavailable();
+    void dismissedUnlockIsNoMissingKey();
+    void dismissedNewKeyringIsNoMissingStore();
 
 private:
+    enum class Child { Keyring, KeyringWithoutLogin, NoBus };
     // Parent side: runs the current test function in a child process; true when it ran there.
-    bool runInChild(bool withKeyring);
-    // Child side: the keyring of the private session, unlocked.
-    void startKeyring();
+    bool runInChild(Child child);
+    // Child side: the keyring of the private session, unlocked; or, without unlock, a keyring
+    // daemon that has no login keyring yet (a store asks the user for a new one).
+    void startKeyring(bool unlock = true);
+    // Child side: every prompt the keyring opens ends as a dismissed one, at once.
+    void dismissEveryPrompt();
 
     QString m_dbusRunSession;
     QString m_keyringDaemon;
@@ -115,6 +125,10 @@ void TestKeychainIntegration::initTestCase()
 {
     if (mode() == "keyring") {
         startKeyring();
+        return;
+    }
+    if (mode() == "keyring-without-login") {
+        startKeyring(false);
         return;
     }
     if (!mode().isEmpty())
@@ -127,8 +141,9 @@ void TestKeychainIntegration::initTestCase()
         QSKIP("gnome-keyring-daemon is not installed (package gnome-keyring)");
 }
 
-bool TestKeychainIntegration::runInChild(bool withKeyring)
+bool TestKeychainIntegration::runInChild(Child kind)
 {
+    const bool withKeyring = kind != Child::NoBus;
     if (!mode().isEmpty())
         return false;
 
@@ -152,7 +167,10 @@ bool TestKeychainIntegration::runInChild(bool withKeyring)
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_CACHE_HOME", home.filePath("cache"));
     env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-    env.insert(kModeVariable, withKeyring ? "keyring" : "no-bus");
+    env.insert(kModeVariable,
+        kind == Child::Keyring                   ? "keyring"
+            : kind == Child::KeyringWithoutLogin ? "keyring-without-login"
+                                                 : "no-bus");
     if (!withKeyring) // a session bus address that leads nowhere
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("run/no-bus"));
 
@@ -189,16 +207,24 @@ bool TestKeychainIntegration::runInChild(bool withKeyring)
     return true;
 }
 
-void TestKeychainIntegration::startKeyring()
+void TestKeychainIntegration::startKeyring(bool unlock)
 {
-    QProcess unlock;
-    unlock.setProcessChannelMode(QProcess::MergedChannels);
-    unlock.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-    QVERIFY(unlock.waitForStarted());
-    unlock.write(kKeyringPassword.toUtf8());
-    unlock.closeWriteChannel();
-    QVERIFY2(unlock.waitForFinished(30'000) && unlock.exitCode() == 0,
-        qPrintable(QString::fromUtf8(unlock.readAll())));
+    if (!unlock) {
+        QProcess start;
+        start.setProcessChannelMode(QProcess::MergedChannels);
+        start.start("gnome-keyring-daemon", {"--start", "--components=secrets"});
+        QVERIFY2(start.waitForFinished(30'000) && start.exitCode() == 0,
+            qPrintable(QString::fromUtf8(start.readAll())));
+        return;
+    }
+    QProcess unlocking;
+    unlocking.setProcessChannelMode(QProcess::MergedChannels);
+    unlocking.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
+    QVERIFY(unlocking.waitForStarted());
+    unlocking.write(kKeyringPassword.toUtf8());
+    unlocking.closeWriteChannel();
+    QVERIFY2(unlocking.waitForFinished(30'000) && unlocking.exitCode() == 0,
+        qPrintable(QString::fromUtf8(unlocking.readAll())));
 
     // Registers the running daemon's secrets service on this session's bus.
     QProcess start;
@@ -210,7 +236,7 @@ void TestKeychainIntegration::startKeyring()
 
 void TestKeychainIntegration::roundTrip()
 {
-    if (runInChild(true))
+    if (runInChild(Child::Keyring))
         return;
 
     auto backend = makeKeychainCredentialBackend();
@@ -245,7 +271,7 @@ void TestKeychainIntegration::roundTrip()
 // the backend belongs to.
 void TestKeychainIntegration::fromWorkerThread()
 {
-    if (runInChild(true))
+    if (runInChild(Child::Keyring))
         return;
 
     auto backend = makeKeychainCredentialBackend();
@@ -276,7 +302,7 @@ void TestKeychainIntegration::fromWorkerThread()
 // The whole start-up path: a key left under "bridgeUser" moves into the real store.
 void TestKeychainIntegration::apiKeyMigratesIntoTheStore()
 {
-    if (runInChild(true))
+    if (runInChild(Child::Keyring))
         return;
 
     QTemporaryDir dir;
@@ -317,7 +343,7 @@ void TestKeychainIntegration::apiKeyMigratesIntoTheStore()
 // and the key lives for the session only.
 void TestKeychainIntegration::unreachableStoreIsUnavailable()
 {
-    if (runInChild(false))
+    if (runInChild(Child::NoBus))
         return;
 
     auto backend = makeKeychainCredentialBackend();
@@ -334,6 +360,70 @@ void TestKeychainIntegration::unreachableStoreIsUnavailable()
     QVERIFY(load(store, prefs) == kKey);
     QCOMPARE(notices, 1);
     QVERIFY(!store.isPersistent());
+}
+
+void TestKeychainIntegration::dismissEveryPrompt()
+{
+    // The keyring shows its prompts through the prompter that owns this name on the session
+    // bus. Owned here, by a process that offers no prompter object, every prompt fails to open,
+    // which the keyring reports to its client exactly as a prompt the user dismissed.
+    QVERIFY(QDBusConnection::sessionBus().registerService("org.gnome.keyring.SystemPrompter"));
+}
+
+// The unlock prompt of a locked keyring dismissed: the key is there, only not readable now. That
+// is no "nothing stored" (which would make the application pair anew), and the store stays.
+void TestKeychainIntegration::dismissedUnlockIsNoMissingKey()
+{
+    if (runInChild(Child::Keyring))
+        return;
+
+    auto backend = makeKeychainCredentialBackend();
+    QCOMPARE(ask(*backend, Request::Write, kKey).outcome, Outcome::Ok);
+    QDBusInterface service(
+        "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service");
+    const QDBusMessage locked = service.call("Lock",
+        QVariant::fromValue(
+            QList<QDBusObjectPath> {QDBusObjectPath("/org/freedesktop/secrets/collection/login")}));
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+    dismissEveryPrompt();
+
+    QCOMPARE(ask(*backend, Request::Read).outcome, Outcome::Dismissed);
+
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("preferences.json"));
+    CredentialStore store(makeKeychainCredentialBackend());
+    QStringList notices;
+    store.setNoticeHandler([&](const QString &text) { notices << text; });
+    QVERIFY(load(store, prefs).isEmpty());
+    QVERIFY(store.keyUnreadable());
+    QVERIFY(store.isPersistent());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("not unlocked"), qPrintable(notices.first()));
+}
+
+// No keyring yet, and the user dismisses the prompt for a new one: a store exists, so that is
+// neither "no credential store" nor a reason to give the store up for the session.
+void TestKeychainIntegration::dismissedNewKeyringIsNoMissingStore()
+{
+    if (runInChild(Child::KeyringWithoutLogin))
+        return;
+
+    dismissEveryPrompt();
+    auto backend = makeKeychainCredentialBackend();
+    QCOMPARE(ask(*backend, Request::Write, kKey).outcome, Outcome::Dismissed);
+
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath("preferences.json"));
+    CredentialStore store(makeKeychainCredentialBackend());
+    QStringList notices;
+    store.setNoticeHandler([&](const QString &text) { notices << text; });
+    QVERIFY(load(store, prefs).isEmpty());
+    store.storeApiKey(kKey);
+    QTRY_VERIFY_WITH_TIMEOUT(!store.hasPendingRequests(), 60'000);
+    QVERIFY(store.isPersistent());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("not saved"), qPrintable(notices.first()));
+    QVERIFY(!notices.first().contains("No credential store"));
 }
 
 QTEST_GUILESS_MAIN(TestKeychainIntegration)

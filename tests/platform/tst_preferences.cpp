@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +183,7 @@ private slots:
     void corruptFileAsideNameAlreadyTaken();
     void emptyFileIsReadAsEmptyQuietly();
     void unreadableFileIsNeverOverwritten();
+    void namedPipeIsNotRead();
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void failureWithoutReceiverGoesToStdout();
@@ -467,6 +471,42 @@ void TestPreferences::unreadableFileIsNeverOverwritten()
     QVERIFY(!prefs.flush());
     QVERIFY(QFileInfo(prefsPath()).isDir());
     QCOMPARE(notices.size(), 1);
+}
+
+// A named pipe in place of the file (or anything else that is no regular file) is neither read
+// nor replaced: opening a pipe for reading would wait for a writer, for ever, before the
+// application has started.
+void TestPreferences::namedPipeIsNotRead()
+{
+    const QByteArray path = QFile::encodeName(prefsPath());
+    QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    bool empty = false;
+    bool kept = false;
+    bool flushed = true;
+    std::unique_ptr<QThread> starting(QThread::create([&] {
+        Preferences prefs(prefsPath());
+        empty = !prefs.contains("bridgeIP");
+        prefs.setString("k", "v");
+        kept = prefs.string("k") == std::optional<QString>("v");
+        flushed = prefs.flush();
+    }));
+    starting->start();
+    const bool finished = starting->wait(QDeadlineTimer(30'000));
+    if (!finished) {
+        // Lets a reader that waits in open() go on: a writer comes and goes.
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        starting->wait();
+    }
+    QVERIFY2(finished, "reading the preferences waited for a writer of the pipe");
+    QVERIFY(empty);
+    QVERIFY(kept); // for this session
+    QVERIFY(!flushed);
+    struct stat info
+    {
+    };
+    QVERIFY(::stat(path.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 void TestPreferences::failedWriteKeepsTheOldFile_data()

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -415,6 +416,19 @@ private slots:
             env.shell.countPanelOpening();
         QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), openings);
         QCOMPARE(env.settings().showReviewRequest(), shown);
+    }
+
+    // A counter stored at the largest 64-bit value stays there: the next opening must not
+    // overflow it into a negative count.
+    void openingCounterSaturates()
+    {
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        ShellTestEnv::prefs().setInteger("appInvocations", highest);
+        ShellTestEnv env;
+        env.start();
+        env.shell.countPanelOpening();
+        QCOMPARE(ShellTestEnv::prefs().integer("appInvocations"), highest);
+        QVERIFY(!env.settings().showReviewRequest());
     }
 
     void reviewRequestFrozenByNoMoreRequests()

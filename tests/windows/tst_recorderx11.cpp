@@ -156,6 +156,22 @@ private slots:
         QCOMPARE(presses, 0);
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join('\n')));
     }
+
+    // A stored hotkey that names no key (edited by hand, say) is reported with the text as it
+    // is stored, so the user can tell which one it is.
+    void unparseableHotkeyIsNamed()
+    {
+        Preferences &prefs = testPreferences();
+        prefs.setString("shortcut_allLightsOff", "Ctrl+Alt+Bogus");
+        GlobalShortcuts shortcuts(prefs);
+        QStringList reports;
+        shortcuts.setMessageHandler([&reports](const QString &line) { reports << line; });
+        shortcuts.onKeyUp("allLightsOff", [] {});
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains("Ctrl+Alt+Bogus"), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains("allLightsOff"), qPrintable(reports.first()));
+        prefs.remove("shortcut_allLightsOff");
+    }
 };
 
 int main(int argc, char *argv[])

@@ -315,6 +315,13 @@ void GlobalShortcuts::grab(const QString &name)
     const QKeySequence keys = shortcut(name);
     if (keys.isEmpty())
         return;
+    if (keys[0].key() == Qt::Key_unknown) {
+        // Text that names no key (a hand-edited file) has no name of its own to show: it is
+        // said as stored.
+        report(tr("The hotkey \"%1\" for \"%2\" is not a key combination; it does nothing.")
+                   .arg(m_prefs.string(preferenceKey(name)).value_or(QString()), name));
+        return;
+    }
     const std::optional<X11KeyCombination> combination = toX11(keys[0]);
     const QList<xcb_keycode_t> codes
         = combination ? m_x11->keycodes(combination->keysym) : QList<xcb_keycode_t> {};
