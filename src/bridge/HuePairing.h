@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -24,6 +26,18 @@ struct PairingOutcome
     static PairingOutcome pressButton() { return {Kind::pressButton, {}}; }
     static PairingOutcome issued(const QString &key) { return {Kind::issuedKey, key}; }
 };
+
+// One entry of the bridge's answer to a pairing request.
+struct PairingAnswerEntry
+{
+    bool success = false; // a "success" member was present
+    std::optional<QString> username; // of "success"
+    std::optional<qint64> errorType; // of "error"
+};
+
+// Decodes the answer strictly: a member of the wrong type anywhere makes the whole answer
+// undecodable (no value).
+std::optional<QList<PairingAnswerEntry>> decodePairingAnswer(const QByteArray &json);
 
 // Posts {"devicetype":"lanterly#osx"} to "api" through client; completion (GUI thread) gets
 // the reply body, or no value when the request failed.
