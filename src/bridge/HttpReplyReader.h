@@ -36,7 +36,7 @@ public:
     bool keepAlive() const { return m_keepAlive; }
     QByteArray takeBody() { return std::exchange(m_body, {}); }
 
-    static constexpr qsizetype MaxHeadBytes = 64 * 1024;
+    static constexpr qsizetype MaxHeadBytes = qsizetype {64} * 1024;
 
 private:
     enum class Framing { None, Length, Chunked, ToEnd };

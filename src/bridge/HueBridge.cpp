@@ -80,7 +80,7 @@ constexpr int MaxConnectionsPerBridge = 6;
 
 // How much of a reply may wait unread inside the socket; together with the cut-off it bounds
 // what one reply can cost.
-constexpr qint64 ReadBufferBytes = 256 * 1024;
+constexpr qint64 ReadBufferBytes = qint64 {256} * 1024;
 
 bool isUtf8Name(const QByteArray &charset)
 {
@@ -325,6 +325,9 @@ void HueBridge::pump(const QString &bridgeKey)
     const auto it = m_queues.constFind(bridgeKey);
     if (it == m_queues.constEnd())
         return;
+    // A copy keeps the queue alive through the loop, whatever the callbacks it runs do to
+    // m_queues.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<BridgeQueue> queue = it.value();
     while (queue->inFlight < m_maxParallel && !(queue->writes.empty() && queue->reads.empty())) {
         // Writes first: the user's change must not wait behind polls.
@@ -477,7 +480,7 @@ bool HueBridge::readReply(Link *link)
     case HttpReplyReader::State::Failed:
         result.error = reader.failure() == HttpReplyReader::Failure::TooLarge
             ? QStringLiteral("the reply is larger than %1 MB, more than any bridge sends")
-                  .arg(MaxReplyBytes / (1024 * 1024))
+                  .arg(MaxReplyBytes / (qint64 {1024} * 1024))
             : QStringLiteral("the bridge sent a reply that is not HTTP");
         finish(link, result, false);
         return true;
@@ -544,7 +547,7 @@ void HueBridge::linkClosed(Link *link, const QString &why)
     finish(link, result, false);
 }
 
-void HueBridge::finish(Link *link, BridgeResult result, bool keepLink)
+void HueBridge::finish(Link *link, const BridgeResult &result, bool keepLink)
 {
     const std::shared_ptr<Pending> pending = std::exchange(link->pending, {});
     if (!pending) {

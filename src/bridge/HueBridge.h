@@ -76,7 +76,7 @@ public:
     void setMaxParallelRequests(int count);
 
     // A reply larger than this is cut off while it arrives and the request fails.
-    static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
+    static constexpr qint64 MaxReplyBytes = qint64 {8} * 1024 * 1024;
 
 signals:
     // A request went out and has completed, its callers told (for those who measure).
@@ -108,7 +108,7 @@ private:
     // Reads what arrived; true when that completed the request (the link may be gone).
     bool readReply(Link *link);
     void linkClosed(Link *link, const QString &why);
-    void finish(Link *link, BridgeResult result, bool keepLink);
+    void finish(Link *link, const BridgeResult &result, bool keepLink);
     void dropLink(Link *link);
     // Closes a connection that carries no request and lets the waiting ones go on.
     void dropIdleLink(Link *link);

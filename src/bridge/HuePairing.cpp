@@ -80,8 +80,8 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
         });
 }
 
-void manageBridge(
-    HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion)
+void manageBridge(HueBridge &client, const QString &hueIP,
+    const std::function<void(const PairingOutcome &)> &completion)
 {
     consoleLine(QStringLiteral("[manageBridge] Requesting Bridge Access from: ") + hueIP);
     getBridgeAccess(client, hueIP, [completion](const std::optional<QString> &body) {

@@ -48,4 +48,4 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
 // answer yields: noConnection, pressButton and/or the issued key. A success without a
 // usable (non-empty) user name counts as an unreadable answer.
 void manageBridge(HueBridge &client, const QString &hueIP,
-    std::function<void(const PairingOutcome &)> completion);
+    const std::function<void(const PairingOutcome &)> &completion);
