@@ -180,6 +180,9 @@ template<typename Field> struct JsonMember
     const char *name;
     Field field;
 };
+// Deduction for the aggregate is C++20, but clang before 17 does not implement it: the guide
+// keeps the member tables parseable by clang and its tools.
+template<typename Field> JsonMember(const char *, Field) -> JsonMember<Field>;
 
 // Specialised for every body below; the primary template marks a type as not a body.
 template<typename Body> inline constexpr std::nullptr_t jsonMembers = nullptr;

@@ -10,15 +10,6 @@ namespace {
 
 using namespace LenientJson;
 
-// One entry of the bridge's answer. Decoded strictly: a member of the wrong type anywhere
-// makes the whole answer undecodable.
-struct AccessResponse
-{
-    bool success = false; // a "success" member was present
-    std::optional<QString> username; // of "success"
-    std::optional<qint64> errorType; // of "error"
-};
-
 // Strict reading of an optional member: absent/null gives no value, a wrong type fails.
 template<typename Convert>
 bool strictMember(const Member &m, Convert convert, decltype(convert(*m)) &out)
@@ -29,7 +20,9 @@ bool strictMember(const Member &m, Convert convert, decltype(convert(*m)) &out)
     return out.has_value();
 }
 
-std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
+} // namespace
+
+std::optional<QList<PairingAnswerEntry>> decodePairingAnswer(const QByteArray &json)
 {
     thread_local simdjson::dom::parser parser;
     const simdjson::padded_string padded(json.constData(), size_t(json.size()));
@@ -38,13 +31,13 @@ std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
     if (parser.parse(padded).get(root) != simdjson::SUCCESS
         || root.get_array().get(entries) != simdjson::SUCCESS)
         return std::nullopt;
-    QList<AccessResponse> out;
+    QList<PairingAnswerEntry> out;
     for (const Element entry : entries) {
         Object obj;
         if (entry.get_object().get(obj) != simdjson::SUCCESS)
             return std::nullopt;
         const auto m = pick<2>(obj, {"success", "error"});
-        AccessResponse response;
+        PairingAnswerEntry response;
         if (!isNull(m[0])) {
             Object success;
             if (m[0]->get_object().get(success) != simdjson::SUCCESS)
@@ -69,8 +62,6 @@ std::optional<QList<AccessResponse>> decodeAnswer(const QByteArray &json)
     return out;
 }
 
-} // namespace
-
 void getBridgeAccess(HueBridge &client, const QString &ip,
     std::function<void(const std::optional<QString> &, BridgeFailure)> completion)
 {
@@ -89,8 +80,8 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
         });
 }
 
-void manageBridge(
-    HueBridge &client, const QString &hueIP, std::function<void(const PairingOutcome &)> completion)
+void manageBridge(HueBridge &client, const QString &hueIP,
+    const std::function<void(const PairingOutcome &)> &completion)
 {
     consoleLine(QStringLiteral("[manageBridge] Requesting Bridge Access from: ") + hueIP);
     getBridgeAccess(
@@ -100,7 +91,7 @@ void manageBridge(
                     completion(PairingOutcome::certificateRefused());
                 return;
             }
-            std::optional<QList<AccessResponse>> answer = decodeAnswer(body->toUtf8());
+            std::optional<QList<PairingAnswerEntry>> answer = decodePairingAnswer(body->toUtf8());
             consoleLine(QStringLiteral("[manageBridge] bridgeResponseData: "));
             // A success without a user name cannot be used as a key: taking it would make the
             // connection pair again at once, over and over.
@@ -119,7 +110,7 @@ void manageBridge(
                 completion(PairingOutcome::noConnection());
                 return;
             }
-            const AccessResponse &first = answer->constFirst();
+            const PairingAnswerEntry &first = answer->constFirst();
             if (first.errorType == 101) {
                 consoleLine(
                     QStringLiteral("[manageBridge] Well, after decoding, we realized that we "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -28,6 +30,18 @@ struct PairingOutcome
     static PairingOutcome certificateRefused() { return {Kind::certificateRefused, {}}; }
 };
 
+// One entry of the bridge's answer to a pairing request.
+struct PairingAnswerEntry
+{
+    bool success = false; // a "success" member was present
+    std::optional<QString> username; // of "success"
+    std::optional<qint64> errorType; // of "error"
+};
+
+// Decodes the answer strictly: a member of the wrong type anywhere makes the whole answer
+// undecodable (no value).
+std::optional<QList<PairingAnswerEntry>> decodePairingAnswer(const QByteArray &json);
+
 // Posts {"devicetype":"lanterly#osx"} to "api" through client; completion (GUI thread) gets
 // the reply body, or no value and why when the request failed.
 void getBridgeAccess(HueBridge &client, const QString &ip,
@@ -39,4 +53,4 @@ void getBridgeAccess(HueBridge &client, const QString &ip,
 // nothing more, unless the bridge's certificate was refused: that is told (certificateRefused),
 // as no link button can help with it.
 void manageBridge(HueBridge &client, const QString &hueIP,
-    std::function<void(const PairingOutcome &)> completion);
+    const std::function<void(const PairingOutcome &)> &completion);

@@ -73,9 +73,9 @@ void AppSettings::setScenes(const QList<HueScene> &v)
 #define LANTERLY_PLAIN_SETTER(Type, name, member, signal)                                          \
     void AppSettings::name(Type v)                                                                 \
     {                                                                                              \
-        if (member == v)                                                                           \
+        if ((member) == v)                                                                         \
             return;                                                                                \
-        member = v;                                                                                \
+        (member) = v;                                                                              \
         emit signal();                                                                             \
     }
 

@@ -128,7 +128,8 @@ void BridgeConnection::detect(BridgeDetector detector, CancelToken cancel, Disco
     std::function<void(const DetectOutcome &)> done)
 {
     QPointer<BridgeConnection> self = this;
-    BG([self, detector = std::move(detector), cancel, log, done = std::move(done)] {
+    BG([self, detector = std::move(detector), cancel = std::move(cancel), log = std::move(log),
+           done = std::move(done)] {
         DetectOutcome outcome;
         outcome.address = detector(cancel, log);
         outcome.cancelled = cancel.isCancelled();

@@ -15,7 +15,7 @@ std::pair<HotKeyGroupActions, QString> getHotKeyGroupAction(
     const QString stored
         = prefs.string(QStringLiteral("hotkeyCustomGroupAction") + QString::number(hotkeyIndex))
               .value_or(QStringLiteral("no_action"));
-    const std::pair<HotKeyGroupActions, QString> none {HotKeyGroupActions::nothing, QString()};
+    std::pair<HotKeyGroupActions, QString> none {HotKeyGroupActions::nothing, QString()};
     if (stored == QLatin1String("no_action"))
         return none;
     const QStringList pieces = stored.split(QLatin1Char('_'), Qt::SkipEmptyParts);

@@ -42,7 +42,7 @@ QString scriptsDirectory()
     }
     // A build tree keeps the scripts beside the executable; an installed program finds them
     // under the data directory of the prefix it was built for.
-    const QString besideBinary
+    QString besideBinary
         = QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
     if (QFileInfo(besideBinary).isDir())
         return besideBinary;
@@ -89,7 +89,7 @@ QString run_script(const QString &script, const QStringList &args, const CancelT
 
 CancelToken cancelledAtQuit()
 {
-    const CancelToken token;
+    CancelToken token;
     if (QCoreApplication *app = QCoreApplication::instance())
         QObject::connect(
             app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },

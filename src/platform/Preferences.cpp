@@ -176,7 +176,8 @@ void Preferences::writeInBackground()
     m_writing = true;
     m_writePool.start([this] {
         QMutexLocker writing(&m_writeMutex);
-        const Outcome outcome = writeLatest();
+        // The analyzer takes the captured this for null, which a running write never sees.
+        const Outcome outcome = writeLatest(); // NOLINT(clang-analyzer-core.CallAndMessage)
         // Posted while the write is still held, so that a flush() after it finds the notice
         // already on its way.
         QMetaObject::invokeMethod(

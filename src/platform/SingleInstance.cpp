@@ -166,7 +166,7 @@ SingleInstance::Claim SingleInstance::handOverAnswer(const QDBusMessage &reply)
 }
 
 void SingleInstance::claim(
-    std::function<void(const Claim &)> done, std::chrono::milliseconds timeout)
+    const std::function<void(const Claim &)> &done, std::chrono::milliseconds timeout)
 {
     QDBusConnection connection = bus();
     if (const std::optional<Claim> decided = prepare(connection)) {

@@ -47,7 +47,7 @@ public:
     // Tries to own the name. When another process owns it, asks that one to open its panel.
     // Returns at once: done gets the outcome on a later event-loop turn of this object's
     // thread, each of the two bus calls bounded by timeout.
-    void claim(std::function<void(const Claim &)> done,
+    void claim(const std::function<void(const Claim &)> &done,
         std::chrono::milliseconds timeout = kHandOverTimeout);
 
     QString serviceName() const { return m_serviceName; }

@@ -210,7 +210,7 @@ void GlobalShortcuts::report(const QString &message)
 
 void GlobalShortcuts::onKeyUp(const QString &name, std::function<void()> handler)
 {
-    m_handlers.insert(name, std::move(handler));
+    m_handlers[name] = std::move(handler);
     if (!m_x11) {
         if (!m_unavailableReported) {
             m_unavailableReported = true;
@@ -421,7 +421,8 @@ bool GlobalShortcuts::nativeEventFilter(const QByteArray &eventType, void *messa
     const auto pressed = m_x11->pressed.constFind(key->detail);
     if (pressed == m_x11->pressed.constEnd())
         return false;
-    const QString name = pressed.value();
+    // A copy, not a reference: the entry is erased before the name is used.
+    const QString name = pressed.value(); // NOLINT(performance-unnecessary-copy-initialization)
     m_x11->pressed.erase(pressed);
     keyReleased(name);
     return true;

@@ -244,7 +244,7 @@ void ShortcutRecorder::focusInEvent(QFocusEvent *event)
 void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
 {
     // Not the base class's: it would report the shown sequence as newly edited.
-    QWidget::focusOutEvent(event);
+    QWidget::focusOutEvent(event); // NOLINT(bugprone-parent-virtual-call): skipped on purpose
     stopRecording();
 }
 
