@@ -56,9 +56,11 @@ void TrayHostWatcher::start()
         return;
     }
     // Listening first, then asking: a tray that arrives in between is not missed.
-    m_bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+    // Signals are matched by path and interface, not by the sender's well-known name: naming
+    // it would make the bus library look its owner up with a blocking call.
+    m_bus.connect(QString(), kWatcherPath, kWatcherService,
         QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
-    m_bus.connect(kBusService, kBusPath, kBusService, QStringLiteral("NameOwnerChanged"),
+    m_bus.connect(QString(), kBusPath, kBusService, QStringLiteral("NameOwnerChanged"),
         QStringList {kWatcherService}, QString(), this,
         SLOT(watcherOwnerChanged(QString, QString, QString)));
     askWatcher();

@@ -183,12 +183,12 @@ public:
         if (path == m_path)
             return;
         if (!m_path.isEmpty())
-            m_bus.disconnect(kPortalService, m_path, kRequestInterface, QStringLiteral("Response"),
-                this, SLOT(response(uint, QVariantMap)));
+            m_bus.disconnect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
+                SLOT(response(uint, QVariantMap)));
         m_path = path;
         if (!m_path.isEmpty())
-            m_bus.connect(kPortalService, m_path, kRequestInterface, QStringLiteral("Response"),
-                this, SLOT(response(uint, QVariantMap)));
+            m_bus.connect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
+                SLOT(response(uint, QVariantMap)));
     }
 
     // The request could not be made: as if the portal had ended it.
@@ -316,9 +316,9 @@ GlobalShortcuts::GlobalShortcuts(Preferences &prefs, QObject *parent)
 GlobalShortcuts::~GlobalShortcuts()
 {
     if (m_portal && m_portal->bus.isConnected()) {
-        m_portal->bus.disconnect(kPortalService, kPortalPath, kShortcutsInterface,
+        m_portal->bus.disconnect(QString(), kPortalPath, kShortcutsInterface,
             QStringLiteral("Activated"), this, SLOT(portalActivated(QDBusMessage)));
-        m_portal->bus.disconnect(kPortalService, kPortalPath, kShortcutsInterface,
+        m_portal->bus.disconnect(QString(), kPortalPath, kShortcutsInterface,
             QStringLiteral("ShortcutsChanged"), this, SLOT(portalShortcutsChanged(QDBusMessage)));
     }
     if (!m_x11)
@@ -419,10 +419,10 @@ void GlobalShortcuts::startPortalSession()
         setMode(Mode::NoPortal);
         return;
     }
-    bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+    bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
         SLOT(portalActivated(QDBusMessage)));
-    bus.connect(kPortalService, kPortalPath, kShortcutsInterface,
-        QStringLiteral("ShortcutsChanged"), this, SLOT(portalShortcutsChanged(QDBusMessage)));
+    bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"),
+        this, SLOT(portalShortcutsChanged(QDBusMessage)));
     const QVariantMap options {{QStringLiteral("session_handle_token"), kSessionToken},
         {QStringLiteral("shortcuts"), portalShortcutList()}};
     portalRequest(QStringLiteral("CreateSession"), {options},
