@@ -2,6 +2,7 @@
 #include "bridge/HueBridge.h"
 #include "core/AppDelegate.h"
 #include "core/Clock.h"
+#include "core/HotKeys.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
@@ -11,16 +12,71 @@
 #include "platform/gui/Translation.h"
 #include "shell/AppShell.h"
 #include "shell/StatusBarMenuWindowController.h"
+#include "windows/HotkeyView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QLocale>
 #include <QThreadPool>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+namespace {
+
+void printHelp()
+{
+    std::printf("Usage: lanterly [--action NAME]\n\n"
+                "Lanterly lives in the system tray and controls the lights of a light bridge.\n\n"
+                "  --action NAME  asks the running Lanterly to perform a hotkey action, then "
+                "ends.\n"
+                "                 Bind this command to a key in the desktop's keyboard settings "
+                "where\n"
+                "                 the desktop offers no global shortcuts to applications.\n"
+                "  --help         shows this text.\n\n"
+                "Actions:\n");
+    for (const QString &name : HotKeyNames::all())
+        std::printf("  %-20s %s\n", qPrintable(name), qPrintable(HotkeyView::title(name)));
+}
+
+// The command line's own requests, which need no display: the help text and asking the
+// running instance for an action. No value when the arguments ask for the application.
+std::optional<int> commandLineRequest(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            printHelp();
+            return 0;
+        }
+        if (arg == "--action" || arg.startsWith("--action=")) {
+            QCoreApplication app(argc, argv);
+            QString name;
+            if (arg.startsWith("--action="))
+                name = QString::fromLocal8Bit(arg.mid(9));
+            else if (i + 1 < argc)
+                name = QString::fromLocal8Bit(argv[i + 1]);
+            const SingleInstance::ActionRequest outcome
+                = SingleInstance::requestAction(QStringLiteral(LANTERLY_APP_ID), name,
+                    HotKeyNames::all(), QDBusConnection::sessionBus());
+            if (!outcome.message.isEmpty())
+                std::fprintf(
+                    outcome.exitStatus == 0 ? stdout : stderr, "%s\n", qPrintable(outcome.message));
+            return outcome.exitStatus;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = commandLineRequest(argc, argv))
+        return *status;
+
     // Without a graphical session Qt would abort in the QApplication constructor; say why
     // instead. An explicit platform choice (offscreen, a remote display) is left to Qt.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -47,6 +103,7 @@ int main(int argc, char *argv[])
     // question goes out first and the bus answers while the services below are built; the UI
     // follows the answer, so a second launch never shows an icon of its own.
     SingleInstance instance(QStringLiteral(LANTERLY_APP_ID));
+    instance.setActionNames(HotKeyNames::all());
     AppShell *ui = nullptr; // built below; the answer comes on an event-loop turn, after it
     instance.claim([&instance, &ui](const SingleInstance::Claim &claim) {
         if (!claim.message.isEmpty())
@@ -63,6 +120,10 @@ int main(int argc, char *argv[])
             if (shell.windowController() && !shell.windowController()->isShown())
                 shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
         });
+        // `lanterly --action NAME`: the desktop's own key binding, where it offers applications
+        // no global shortcuts.
+        QObject::connect(&instance, &SingleInstance::actionRequested, &shell,
+            [&shell](const QString &name) { shell.performAction(name); });
     });
 
     QTranslator translator;

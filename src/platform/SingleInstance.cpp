@@ -12,6 +12,20 @@
 namespace {
 
 const QString kShowPanel = QStringLiteral("ShowPanel");
+const QString kPerformAction = QStringLiteral("PerformAction");
+const QString kUnknownAction = QStringLiteral("org.lanterly.Lanterly.Error.UnknownAction");
+
+QString objectPathOf(const QString &serviceName)
+{
+    QString path = serviceName;
+    for (QChar &c : path) {
+        if (c == QLatin1Char('.'))
+            c = QLatin1Char('/');
+        else if (!c.isLetterOrNumber() || c.unicode() > 127)
+            c = QLatin1Char('_');
+    }
+    return QLatin1Char('/') + path;
+}
 
 } // namespace
 
@@ -30,6 +44,16 @@ public:
 
 public slots:
     void ShowPanel() { m_owner->requestShowPanel(); }
+    void PerformAction(const QString &name, const QDBusMessage &message)
+    {
+        if (!m_owner->m_actionNames.contains(name)) {
+            message.setDelayedReply(true);
+            m_owner->bus().send(message.createErrorReply(
+                kUnknownAction, QStringLiteral("There is no action \"%1\".").arg(name)));
+            return;
+        }
+        emit m_owner->actionRequested(name);
+    }
 
 private:
     SingleInstance *m_owner;
@@ -89,14 +113,41 @@ QString SingleInstance::interfaceName()
 
 QString SingleInstance::objectPath() const
 {
-    QString path = m_serviceName;
-    for (QChar &c : path) {
-        if (c == QLatin1Char('.'))
-            c = QLatin1Char('/');
-        else if (!c.isLetterOrNumber() || c.unicode() > 127)
-            c = QLatin1Char('_');
-    }
-    return QLatin1Char('/') + path;
+    return objectPathOf(m_serviceName);
+}
+
+SingleInstance::ActionRequest SingleInstance::requestAction(const QString &serviceName,
+    const QString &name, const QStringList &names, QDBusConnection bus,
+    std::chrono::milliseconds timeout)
+{
+    if (!names.contains(name))
+        return {2,
+            QStringLiteral("\"%1\" is no action. The actions are: %2.")
+                .arg(name, names.join(QStringLiteral(", ")))};
+    if (!bus.isConnected())
+        return {1,
+            QStringLiteral("There is no session bus, so no running Lanterly can be asked to "
+                           "perform \"%1\".")
+                .arg(name)};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName, objectPathOf(serviceName), interfaceName(), kPerformAction);
+    call << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, int(timeout.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {};
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return {1,
+            QStringLiteral("Lanterly is not running, so nothing performs \"%1\". Start Lanterly "
+                           "first.")
+                .arg(name)};
+    if (reply.errorName() == kUnknownAction)
+        return {2,
+            QStringLiteral("The running Lanterly has no action \"%1\" (%2).")
+                .arg(name, reply.errorMessage())};
+    return {1,
+        QStringLiteral("Lanterly is running but did not perform \"%1\" (%2).")
+            .arg(name, reply.errorMessage())};
 }
 
 QDBusConnection SingleInstance::bus() const

@@ -2,18 +2,19 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 
-class QDBusConnection;
+#include <QDBusConnection>
 class QDBusMessage;
 
 // One Lanterly per session. The first launch owns a well-known name on the session bus and
-// answers ShowPanel calls on its object; a later launch finds the name taken, asks the owner
-// to open its panel and ends, so two processes never share one set of preferences, one tray
-// and one set of hotkey grabs.
+// answers ShowPanel and PerformAction calls on its object; a later launch finds the name taken,
+// asks the owner to open its panel and ends, so two processes never share one set of preferences,
+// one tray and one set of hotkey grabs.
 //
 // Where there is no session bus there is no way to find another instance: the launch runs as
 // the only one.
@@ -50,6 +51,23 @@ public:
     void claim(const std::function<void(const Claim &)> &done,
         std::chrono::milliseconds timeout = kHandOverTimeout);
 
+    // The names PerformAction accepts; any other is refused with an error reply.
+    void setActionNames(QStringList names) { m_actionNames = std::move(names); }
+
+    // What asking a running instance to perform an action came to: the exit status for the
+    // command line (0 done, 1 not done, 2 a name that is no action) and what to say (empty when
+    // nothing).
+    struct ActionRequest
+    {
+        int exitStatus = 0;
+        QString message;
+    };
+    // Asks the instance owning serviceName on bus to perform the action name, after checking
+    // name against names. Blocks for at most timeout: for the command line, never for a window.
+    static ActionRequest requestAction(const QString &serviceName, const QString &name,
+        const QStringList &names, QDBusConnection bus,
+        std::chrono::milliseconds timeout = kHandOverTimeout);
+
     QString serviceName() const { return m_serviceName; }
     QString objectPath() const;
     // The interface of the object that a running instance offers on the bus.
@@ -60,6 +78,8 @@ signals:
     // anything listens (the UI is still being built) is kept and delivered, once, on a later
     // event-loop turn after the first receiver connects.
     void showPanelRequested();
+    // A command line asked for the action of that name (one of the action names).
+    void actionRequested(const QString &name);
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
@@ -77,6 +97,7 @@ private:
     static Claim handOverAnswer(const QDBusMessage &reply);
 
     std::atomic<bool> m_showPanelPending = false;
+    QStringList m_actionNames;
     QString m_serviceName;
     QString m_connectionName; // a private bus connection of ours, closed on destruction
     bool m_registered = false;

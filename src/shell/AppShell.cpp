@@ -11,7 +11,10 @@
 #include "platform/Preferences.h"
 #include "platform/SystemPower.h"
 #include "platform/gui/GlobalShortcuts.h"
+#include "shell/MenuPlacement.h"
 #include "shell/StatusBarMenuWindowController.h"
+#include "shell/TrayHostWatcher.h"
+#include "windows/HotkeyView.h"
 #include "windows/Panes.h"
 #include "windows/PreferencesWindowController.h"
 #include "windows/WelcomeView.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -26,6 +30,7 @@
 #include <QMenu>
 #include <QMetaType>
 #include <QPointer>
+#include <QScreen>
 #include <QTextStream>
 #include <QUrl>
 #include <QWindow>
@@ -84,8 +89,8 @@ void AppShell::applicationDidFinishLaunching()
     AppSettings *settings = m_core.settings;
 
     // 2. The tray icon with its stored image, before everything else that the user cannot see
-    //    yet: the icon docks while the rest is built.
-    createStatusItem();
+    //    yet: the icon docks while the rest is built. Under Wayland it waits for a tray.
+    watchForTray();
 
     // 3. The application's icon for the windows to come: the installed theme icon, or in a
     //    build tree the built-in copy. Searching the icon themes alone costs several times
@@ -103,6 +108,7 @@ void AppShell::applicationDidFinishLaunching()
     // 6. Global hotkeys.
     m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
     m_shortcuts->setMessageHandler([settings](const QString &line) { settings->logger(line); });
+    m_shortcuts->setDescriber([](const QString &name) { return HotkeyView::title(name); });
     m_core.registerKeyboardHotkeys(*m_shortcuts);
 
     // 7. The panel's content and its window. The settings window is built when first shown.
@@ -166,6 +172,52 @@ QIcon AppShell::statusIcon(const QString &name)
     return QIcon(QStringLiteral(":/images/Icon_Lamp0.svg"));
 }
 
+void AppShell::watchForTray()
+{
+    const TrayHostWatcher::Kind kind = TrayHostWatcher::forThisSession();
+    m_trayWatcher = new TrayHostWatcher(kind, QDBusConnection::sessionBus(), this);
+    connect(m_trayWatcher, &TrayHostWatcher::available, this, &AppShell::trayArrived);
+    connect(m_trayWatcher, &TrayHostWatcher::missing, this, &AppShell::reportNoTray);
+    // An X11 icon is made at once (the toolkit docks it when it can); a StatusNotifierItem only
+    // once there is a tray to speak to.
+    if (kind == TrayHostWatcher::Kind::X11Selection)
+        createStatusItem();
+    m_trayWatcher->start();
+}
+
+void AppShell::trayArrived()
+{
+    if (m_trayMissing) {
+        m_trayMissing = false;
+        QTextStream(stdout) << "A system tray is available now: the Lanterly icon is shown."
+                            << Qt::endl;
+        if (m_welcome)
+            m_welcome->setTrayMissing(false);
+    }
+    if (!m_statusBarItem) {
+        createStatusItem();
+        return;
+    }
+    // The toolkit looks for an X11 tray only when the icon is shown.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_statusBarItem->hide();
+        m_statusBarItem->show();
+    }
+}
+
+void AppShell::reportNoTray()
+{
+    if (m_trayMissing)
+        return;
+    m_trayMissing = true;
+    // Once; the icon appears by itself when a tray does.
+    QTextStream(stdout) << WelcomeView::noSystemTrayText() << Qt::endl;
+    if (m_core.settings)
+        m_core.settings->logger(WelcomeView::noSystemTrayText());
+    if (m_welcome)
+        m_welcome->setTrayMissing(true);
+}
+
 void AppShell::createStatusItem()
 {
     AppSettings *settings = m_core.settings;
@@ -180,12 +232,10 @@ void AppShell::createStatusItem()
     // The icon follows the choice in the settings window at once.
     connect(settings, &AppSettings::appIconChanged, m_statusBarItem,
         [this, settings] { m_statusBarItem->setIcon(statusIcon(settings->appIcon())); });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // The icon appears as soon as a tray does; until then the hotkeys still work.
-        QTextStream(stdout) << "No system tray is available: the Lanterly icon cannot be shown "
-                               "until the desktop provides one."
-                            << Qt::endl;
-    }
+    if (m_contextMenu)
+        m_statusBarItem->setContextMenu(m_contextMenu);
+    if (m_windowController)
+        m_windowController->setStatusItem(m_statusBarItem);
     m_statusBarItem->show();
 }
 
@@ -193,6 +243,12 @@ void AppShell::buildContextMenu()
 {
     m_contextMenu = new QMenu;
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    // With the panel open, the panel is the application's focused window; when it hides, the
+    // application turns inactive and Qt closes every open popup, this menu too. So the menu
+    // takes the keyboard focus itself. Window managers ignore activation requests for menus
+    // (they are not managed); on X11 the bypass hint lets Qt set the input focus directly.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_contextMenu->setWindowFlag(Qt::X11BypassWindowManagerHint);
 
     QAction *darkness = m_contextMenu->addAction(tr("Darkness!"));
     darkness->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -220,6 +276,11 @@ void AppShell::buildContextMenu()
     QAction *quit = m_contextMenu->addAction(tr("Quit Lanterly"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    // The icon's own menu: StatusNotifierItem trays export it over DBusMenu and draw it at the
+    // icon; an X11 tray opens it on a right click.
+    if (m_statusBarItem)
+        m_statusBarItem->setContextMenu(m_contextMenu);
 }
 
 void AppShell::togglePopover(
@@ -231,19 +292,27 @@ void AppShell::togglePopover(
         const bool panelWasShown = m_windowController && m_windowController->isShown();
         if (panelWasShown)
             m_windowController->close();
-        if (!m_contextMenu)
+        // Elsewhere than X11 the tray draws the menu itself; one shown by hand there would be
+        // a window of its own in the middle of the screen.
+        if (!m_contextMenu || QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        // With the panel open, the panel is the application's focused window; when its fade
-        // ends and hides it, the application turns inactive and Qt closes every open popup,
-        // this menu too. So the menu takes the keyboard focus itself. Window managers ignore
-        // activation requests for menus (they are not managed); on X11 the bypass hint lets
-        // Qt set the input focus directly.
-        const bool takeFocus
-            = panelWasShown && QGuiApplication::platformName() == QLatin1String("xcb");
-        if (takeFocus)
-            m_contextMenu->setWindowFlag(Qt::X11BypassWindowManagerHint);
-        m_contextMenu->popup(QCursor::pos());
-        if (takeFocus)
+        // An X11 tray has opened the menu at the pointer, over the icon; it belongs under the
+        // icon. A tray that does not tell where the icon is leaves the pointer as the place.
+        const QRect icon = m_statusBarItem ? m_statusBarItem->geometry() : QRect();
+        QPoint at = QCursor::pos();
+        if (icon.isValid() && !icon.isEmpty()) {
+            QScreen *screen = QGuiApplication::screenAt(icon.center());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            if (screen)
+                at = placeContextMenu(icon, m_contextMenu->sizeHint(), screen->geometry(),
+                    screen->availableGeometry());
+        }
+        if (m_contextMenu->isVisible())
+            m_contextMenu->move(at);
+        else
+            m_contextMenu->popup(at);
+        if (panelWasShown)
             if (QWindow *menuWindow = m_contextMenu->windowHandle())
                 menuWindow->requestActivate();
         return;
@@ -251,7 +320,8 @@ void AppShell::togglePopover(
     // A double click is two clicks: the second one closes what the first opened.
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return;
-    if (!m_statusBarItem || !m_windowController)
+    // Without a tray (none yet) a second launch still opens the panel.
+    if (!m_windowController)
         return;
     if (m_windowController->isShown()) {
         m_windowController->close();
@@ -316,6 +386,11 @@ void AppShell::openFeedback()
     QDesktopServices::openUrl(websitePage(QStringLiteral("/feedback")));
 }
 
+void AppShell::performAction(const QString &name)
+{
+    m_core.performHotkeyAction(name);
+}
+
 void AppShell::resizePlease(const QVariantMap &userInfo)
 {
     const QVariant height = userInfo.value(QStringLiteral("height"));
@@ -332,6 +407,9 @@ void AppShell::resizePlease(const QVariantMap &userInfo)
 void AppShell::showWelcomeWindow()
 {
     WelcomeView *view = ::showWelcomeWindow(m_core.preferences());
+    m_welcome = view;
+    if (m_trayMissing)
+        view->setTrayMissing(true);
     connect(view, &WelcomeView::panelRequested, this, [this] {
         if (m_windowController)
             m_windowController->showWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
@@ -12,6 +13,8 @@ class QIcon;
 class QMenu;
 class StatusBarMenuWindowController;
 class SystemPower;
+class TrayHostWatcher;
+class WelcomeView;
 
 // The desktop half of the application controller: builds everything at start-up in its fixed
 // order around the core (AppDelegate), and owns the tray icon, its context menu, the panel
@@ -28,7 +31,9 @@ public:
     void applicationDidFinishLaunching();
 
     // The tray icon was clicked. A right click, or a left click with Control held, closes the
-    // panel and shows the context menu; a left click opens or closes the panel.
+    // panel and shows the context menu; a left click opens or closes the panel. The menu is
+    // the icon's own: StatusNotifierItem trays draw it themselves (through DBusMenu); on an
+    // X11 tray it opens under the icon.
     void togglePopover(QSystemTrayIcon::ActivationReason reason, Qt::KeyboardModifiers modifiers);
 
     // Context menu actions.
@@ -38,6 +43,8 @@ public:
     void openSettings();
     void openHelp();
     void openFeedback();
+    // A hotkey action asked for by name (from the command line's --action).
+    void performAction(const QString &name);
 
     // "windowResizePlease": repositions the panel to the integer under "height".
     void resizePlease(const QVariantMap &userInfo);
@@ -51,7 +58,10 @@ public:
     // The tray image with that name; "Icon_Lamp0" for a name we have no image for.
     static QIcon statusIcon(const QString &name);
 
+    // Null under Wayland until a tray is there to show it.
     QSystemTrayIcon *statusBarItem() const { return m_statusBarItem; }
+    // Whether the desktop has shown no system tray so far.
+    bool trayMissing() const { return m_trayMissing; }
     QMenu *contextMenu() const { return m_contextMenu; }
     StatusBarMenuWindowController *windowController() const { return m_windowController; }
     // The settings window with its panes, built at the first call after start-up began (it is
@@ -64,8 +74,11 @@ public:
 
 private:
     void fileNotifications();
+    void watchForTray();
     void createStatusItem();
     void buildContextMenu();
+    void trayArrived();
+    void reportNoTray();
 
     AppDelegate &m_core;
     SystemPower *m_power = nullptr;
@@ -75,4 +88,7 @@ private:
     QSystemTrayIcon *m_statusBarItem = nullptr;
     StatusBarMenuWindowController *m_windowController = nullptr;
     QMenu *m_contextMenu = nullptr;
+    TrayHostWatcher *m_trayWatcher = nullptr;
+    QPointer<WelcomeView> m_welcome;
+    bool m_trayMissing = false;
 };

@@ -40,6 +40,12 @@ void PanelWindow::setGripAtTop(bool top)
     placeGrip();
 }
 
+void PanelWindow::setFixedPanelSize(const QSize &size)
+{
+    setFixedSize(size);
+    m_grip->hide();
+}
+
 void PanelWindow::placeGrip()
 {
     const QSize hint = m_grip->sizeHint();
@@ -61,6 +67,6 @@ void PanelWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeGrip();
-    if (event->size().height() != event->oldSize().height())
+    if (event->size().height() != event->oldSize().height() && minimumSize() != maximumSize())
         emit contentHeightChanged(event->size().height());
 }

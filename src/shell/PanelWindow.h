@@ -20,8 +20,13 @@ public:
     // The size grip sits in the corner facing away from the tray icon.
     void setGripAtTop(bool top);
 
+    // Gives the window this size for good (no size grip): where the compositor places windows,
+    // a fixed size is what keeps a tiling one from tiling it.
+    void setFixedPanelSize(const QSize &size);
+
 signals:
-    // The window's content height changed (every resize, by the user or by placement).
+    // The window's content height changed, while the window can be resized (a fixed-size
+    // window's height is ours, not the user's).
     void contentHeightChanged(int height);
 
 protected:

@@ -21,6 +21,9 @@ StatusBarMenuWindowController::StatusBarMenuWindowController(
     , m_window(new PanelWindow)
 {
     m_window->setContentWidget(content);
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    m_fades = !wayland;
+    m_placesItself = !wayland;
     connect(m_window, &PanelWindow::contentHeightChanged, this,
         &StatusBarMenuWindowController::windowDidResize);
 
@@ -48,8 +51,12 @@ void StatusBarMenuWindowController::showWindow()
     // Placed before it is mapped, so it does not appear somewhere else first.
     const PanelPlacement placement = placementFor(double(m_preferredHeight));
     m_window->setGripAtTop(placement.above);
-    m_window->setGeometry(placement.frame);
-    m_window->setWindowOpacity(1.0);
+    if (m_placesItself)
+        m_window->setGeometry(placement.frame);
+    else
+        m_window->setFixedPanelSize(placement.frame.size());
+    if (m_fades)
+        m_window->setWindowOpacity(1.0);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -73,6 +80,10 @@ void StatusBarMenuWindowController::close()
     if (!m_isShown || m_fade->state() == QAbstractAnimation::Running)
         return;
     MenuTrackingBroadcast::post(MenuTrackingBroadcast::endMenuTracking);
+    if (!m_fades) {
+        finishClose();
+        return;
+    }
     m_fade->setStartValue(m_window->windowOpacity());
     m_fade->start();
 }
@@ -80,7 +91,8 @@ void StatusBarMenuWindowController::close()
 void StatusBarMenuWindowController::finishClose()
 {
     m_window->hide();
-    m_window->setWindowOpacity(1.0);
+    if (m_fades)
+        m_window->setWindowOpacity(1.0);
     if (m_eventMonitor) {
         m_eventMonitor->stop();
         m_eventMonitor.reset();
@@ -120,11 +132,15 @@ void StatusBarMenuWindowController::repositionWindow(double preferredHeight)
 {
     const PanelPlacement placement = placementFor(preferredHeight);
     QPointer<PanelWindow> window(m_window);
-    UI([window, placement] {
+    const bool placesItself = m_placesItself;
+    UI([window, placement, placesItself] {
         if (!window)
             return;
         window->setGripAtTop(placement.above);
-        window->setGeometry(placement.frame);
+        if (placesItself)
+            window->setGeometry(placement.frame);
+        else
+            window->setFixedPanelSize(placement.frame.size());
     });
 }
 

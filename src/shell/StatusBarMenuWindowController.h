@@ -17,9 +17,13 @@ class QWidget;
 class QWindow;
 
 // The panel window under the tray icon: opens it with activation at the active tab's height,
-// fades it out on close, closes it when the user turns to another application (not when one of
-// Lanterly's own windows, alerts or menus takes the focus), and stores
-// the panel's height for the tab that "activePanel" names whenever the height changes.
+// fades it out on close (where the platform has window opacity; Wayland has none), closes it when
+// the user turns to another application (not when one of Lanterly's own windows, alerts or menus
+// takes the focus), and stores the panel's height for the tab that "activePanel" names whenever the
+// user drags it to another height.
+//
+// Under Wayland no client places its own windows: the panel is a fixed-size window, which
+// tiling compositors float, and it goes where the compositor puts floating windows.
 class StatusBarMenuWindowController final : public QObject
 {
     Q_OBJECT
@@ -45,6 +49,10 @@ public:
     void setClickPosition(std::optional<QPoint> pos) { m_clickPosition = pos; }
 
     PanelWindow *window() const { return m_window; }
+    // The tray icon, once there is one (under Wayland it may come after the panel).
+    void setStatusItem(QSystemTrayIcon *statusItem) { m_statusItem = statusItem; }
+    // Whether closing fades the panel out (the platform can make windows translucent).
+    bool fades() const { return m_fades; }
 
     // The placement the panel would get now at height h.
     PanelPlacement placementFor(double preferredHeight) const;
@@ -66,4 +74,6 @@ private:
     std::optional<QPoint> m_clickPosition;
     qint64 m_preferredHeight = 320;
     bool m_isShown = false;
+    bool m_fades = true;
+    bool m_placesItself = true; // false under Wayland: the compositor places windows
 };

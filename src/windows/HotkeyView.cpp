@@ -11,9 +11,11 @@
 #include "windows/SegmentedControl.h"
 #include "windows/SettingsContainer.h"
 
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,8 +99,28 @@ void HotkeyBlock::addRow(QWidget *label, QWidget *content)
     const int row = m_rows++;
     m_grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_grid->addWidget(content, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    if (auto *recorder = qobject_cast<ShortcutRecorder *>(content))
+    if (auto *recorder = qobject_cast<ShortcutRecorder *>(content)) {
+        addAlternatives(recorder, row);
         addRefusal(recorder);
+    }
+}
+
+void HotkeyBlock::addAlternatives(ShortcutRecorder *recorder, int row)
+{
+    const QString name = recorder->shortcutName();
+    auto *trigger = new QLabel(this);
+    trigger->setObjectName(QStringLiteral("trigger_") + name);
+    trigger->setTextFormat(Qt::PlainText);
+    trigger->setFixedWidth(kRecorderWidth);
+    trigger->hide();
+    m_grid->addWidget(trigger, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    auto *command = new QLabel(HotkeyView::command(name), this);
+    command->setObjectName(QStringLiteral("command_") + name);
+    command->setTextFormat(Qt::PlainText);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    command->hide();
+    m_grid->addWidget(command, row, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void HotkeyBlock::addRefusal(ShortcutRecorder *recorder)
@@ -209,8 +231,16 @@ HotkeyView::HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidge
     m_notice->setWordWrap(true);
     // Over the rows of recorders, label column and recorders together.
     fitWrappingLabel(m_notice, kLabelWidth + kLabelGap + kRecorderWidth);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_changeInDesktop = new QPushButton(tr("Change in Desktop Settings…"));
+    m_changeInDesktop->setObjectName(QStringLiteral("changeInDesktopButton"));
+    auto *noticeBlock = new QWidget;
+    auto *noticeLayout = new QVBoxLayout(noticeBlock);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeLayout->addWidget(m_notice);
+    noticeLayout->addWidget(m_changeInDesktop, 0, Qt::AlignLeft);
     m_noticeHolder = SettingsContainer::padded(
-        m_notice, QMargins(kSideMargin, kTopBottomMargin, kSideMargin, 0));
+        noticeBlock, QMargins(kSideMargin, kTopBottomMargin, kSideMargin, 0));
     m_noticeHolder->setParent(this);
     layout->addWidget(m_noticeHolder);
     layout->addWidget(new HotkeysEverythingView(shortcuts, this));
@@ -229,15 +259,81 @@ HotkeyView::HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidge
                 return holder ? title(*holder) : QString();
             });
     }
-    setShortcutsAvailable(shortcuts && shortcuts->isAvailable());
+    m_shortcuts = shortcuts;
+    if (shortcuts) {
+        connect(
+            m_changeInDesktop, &QPushButton::clicked, shortcuts, &GlobalShortcuts::changeInDesktop);
+        connect(shortcuts, &GlobalShortcuts::modeChanged, this,
+            [this](GlobalShortcuts::Mode mode) { showMode(int(mode)); });
+        connect(shortcuts, &GlobalShortcuts::triggersChanged, this, &HotkeyView::showTriggers);
+        showMode(int(shortcuts->mode()));
+    } else {
+        showMode(int(GlobalShortcuts::Mode::Unavailable));
+    }
 }
 
 void HotkeyView::setShortcutsAvailable(bool available)
 {
-    m_available = available;
-    m_noticeHolder->setVisible(!available);
-    for (ShortcutRecorder *recorder : std::as_const(m_recorders))
-        recorder->setEnabled(available);
+    showMode(int(available ? GlobalShortcuts::Mode::X11Grabs : GlobalShortcuts::Mode::Unavailable));
+}
+
+void HotkeyView::showMode(int modeValue)
+{
+    using Mode = GlobalShortcuts::Mode;
+    const auto mode = Mode(modeValue);
+    m_available = mode == Mode::X11Grabs;
+    const bool desktopOwns = mode == Mode::DesktopPortal;
+    const bool commands = mode == Mode::NoPortal;
+    switch (mode) {
+    case Mode::X11Grabs:
+        break;
+    case Mode::AskingPortal:
+        m_notice->setText(tr("Asking the desktop for global hotkeys…"));
+        break;
+    case Mode::DesktopPortal:
+        m_notice->setText(tr("The desktop keeps these hotkeys: change them in its settings."));
+        break;
+    case Mode::NoPortal:
+        m_notice->setText(tr("This desktop offers no global hotkeys to applications. To use a "
+                             "hotkey, bind its command below to a key in the desktop's own "
+                             "keyboard settings (in sway a bindsym line, in GNOME a custom "
+                             "shortcut)."));
+        break;
+    case Mode::Unavailable:
+        m_notice->setText(tr("Global hotkeys are not available in this session (they need X11)."));
+        break;
+    }
+    fitWrappingLabel(m_notice, kLabelWidth + kLabelGap + kRecorderWidth);
+    m_noticeHolder->setVisible(mode != Mode::X11Grabs);
+    m_changeInDesktop->setVisible(desktopOwns);
+    for (ShortcutRecorder *recorder : std::as_const(m_recorders)) {
+        const QString name = recorder->shortcutName();
+        recorder->setEnabled(m_available);
+        recorder->setVisible(!desktopOwns && !commands);
+        if (auto *trigger = findChild<QLabel *>(QStringLiteral("trigger_") + name))
+            trigger->setVisible(desktopOwns);
+        if (auto *command = findChild<QLabel *>(QStringLiteral("command_") + name))
+            command->setVisible(commands);
+    }
+    if (desktopOwns)
+        showTriggers();
+}
+
+void HotkeyView::showTriggers()
+{
+    for (const ShortcutRecorder *recorder : std::as_const(m_recorders)) {
+        const QString name = recorder->shortcutName();
+        auto *trigger = findChild<QLabel *>(QStringLiteral("trigger_") + name);
+        if (!trigger)
+            continue;
+        const QString described = m_shortcuts ? m_shortcuts->triggerDescription(name) : QString();
+        trigger->setText(described.isEmpty() ? tr("None") : described);
+    }
+}
+
+QString HotkeyView::command(const QString &name)
+{
+    return QStringLiteral("lanterly --action ") + name;
 }
 
 QString HotkeyView::title(const QString &name)
@@ -250,6 +346,12 @@ QString HotkeyView::title(const QString &name)
         return tr("All lights darker");
     if (name == HotKeyNames::actionAllLightsBrighter)
         return tr("All lights brighter");
+    if (name == HotKeyNames::actionAllLightsRed)
+        return tr("All lights red");
+    if (name == HotKeyNames::actionAllLightsBlue)
+        return tr("All lights blue");
+    if (name == HotKeyNames::actionAllLightsWhite)
+        return tr("All lights white");
     const QStringList customSlots {HotKeyNames::actionCustomGroup1, HotKeyNames::actionCustomGroup2,
         HotKeyNames::actionCustomGroup3, HotKeyNames::actionCustomGroup4,
         HotKeyNames::actionCustomGroup5};

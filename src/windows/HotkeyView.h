@@ -7,6 +7,7 @@ class GlobalShortcuts;
 class GroupActionPicker;
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class SegmentedControl;
 class ShortcutRecorder;
 
@@ -14,6 +15,11 @@ class ShortcutRecorder;
 // with the group action each one runs, and the brightness step. A combination that one of its
 // names holds is refused to the others. Where global shortcuts cannot work in this session,
 // a notice above the recorders says so and the recorders take nothing.
+//
+// Where the desktop owns the combinations (its portal binds them, under Wayland), each row shows
+// the combination as the desktop describes it, and a button asks the desktop to change them.
+// Where the desktop offers applications no global shortcuts, the notice says so and each row
+// shows the command that performs its action, for the desktop's own keyboard settings.
 class HotkeyView final : public QWidget
 {
     Q_OBJECT
@@ -23,14 +29,22 @@ public:
     // Whether the registry can grab keys here; the pane starts with its answer (none without
     // a registry).
     void setShortcutsAvailable(bool available);
+    // Shows the rows as the registry's mode needs them.
+    void showMode(int mode);
     bool shortcutsAvailable() const { return m_available; }
 
     // The name of a hotkey as the user knows it ("All lights on", "Individual group 2").
     static QString title(const QString &name);
+    // The command that performs the hotkey's action in a running Lanterly.
+    static QString command(const QString &name);
 
 private:
+    void showTriggers();
+
     QLabel *m_notice;
     QWidget *m_noticeHolder = nullptr;
+    QPushButton *m_changeInDesktop = nullptr;
+    GlobalShortcuts *m_shortcuts = nullptr;
     QList<ShortcutRecorder *> m_recorders;
     bool m_available = false;
 };
@@ -52,6 +66,9 @@ protected:
     void addRow(QWidget *label, QWidget *content);
     // Below the recorder of the row just added: why a combination was refused, while it was.
     void addRefusal(ShortcutRecorder *recorder);
+    // In the recorder's place, hidden until the pane needs them: the desktop's description of
+    // the combination, and the command that performs the action.
+    void addAlternatives(ShortcutRecorder *recorder, int row);
 
 private:
     QGridLayout *m_grid;

@@ -45,6 +45,7 @@ WelcomeView::WelcomeView(Preferences &prefs, QWidget *parent)
     auto *sentence = new QLabel(tr("This app is very minimal. It only exists in the menu bar at "
                                    "the top. Click the icon to start."),
         this);
+    m_sentence = sentence;
     sentence->setObjectName(QStringLiteral("welcomeSentence"));
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignCenter);
@@ -76,6 +77,22 @@ WelcomeView::WelcomeView(Preferences &prefs, QWidget *parent)
 
     connect(button, &QPushButton::clicked, this, &WelcomeView::doneHere);
     connect(m_player, &ImagePlayer::clicked, this, &WelcomeView::doneHere);
+}
+
+void WelcomeView::setTrayMissing(bool missing)
+{
+    m_sentence->setText(missing
+            ? noSystemTrayText()
+            : tr("This app is very minimal. It only exists in the menu bar at the top. Click the "
+                 "icon to start."));
+}
+
+QString WelcomeView::noSystemTrayText()
+{
+    return tr("No system tray is available, so Lanterly's icon cannot be shown yet; it appears "
+              "as soon as the desktop offers a tray. On GNOME, install and turn on the "
+              "AppIndicator extension (gnome-shell-extension-appindicator). Until then, start "
+              "Lanterly again to open its panel.");
 }
 
 void WelcomeView::doneHere()

@@ -4,6 +4,7 @@
 
 class ImagePlayer;
 class Preferences;
+class QLabel;
 class QPushButton;
 
 // The first-run welcome: a greeting, where the application lives, the animation and the
@@ -20,6 +21,12 @@ public:
     // seen.
     void doneHere();
 
+    // Whether the desktop has no system tray yet: the welcome then says how to get one instead
+    // of pointing at an icon that is not there.
+    void setTrayMissing(bool missing);
+    // What the console and the welcome say while there is no system tray.
+    static QString noSystemTrayText();
+
 signals:
     // The user is done here: the menu panel should open.
     void panelRequested();
@@ -27,6 +34,7 @@ signals:
 private:
     Preferences &m_prefs;
     ImagePlayer *m_player;
+    QLabel *m_sentence = nullptr;
 };
 
 // The open welcome window, if any.

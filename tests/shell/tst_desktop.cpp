@@ -300,10 +300,13 @@ private:
         });
     }
 
-    // A right click on the tray icon; the context menu opens.
+    // A right click on the tray icon; the context menu opens under the icon, not over it.
     bool openMenu()
     {
-        return clickAt(icon().center(), 3) && eventually([this] { return menu()->isVisible(); });
+        return clickAt(icon().center(), 3) && eventually([this] {
+            return menu()->isVisible() && menu()->geometry().top() > icon().bottom()
+                && !menu()->geometry().intersects(icon());
+        });
     }
 
     bool chooseFromMenu(const QString &title)

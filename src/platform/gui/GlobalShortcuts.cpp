@@ -3,6 +3,12 @@
 #include "platform/Preferences.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QList>
 #include <QTextStream>
@@ -91,6 +97,61 @@ std::optional<quint32> keysymFor(int key, bool keypad)
     }
 }
 
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// The desktop keeps the user's combinations under the session's token: it must not change
+// between runs.
+const QString kSessionToken = QStringLiteral("lanterly");
+
+// One shortcut as the portal passes it: (sa{sv}), an id and its properties.
+struct PortalShortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const PortalShortcut &shortcut)
+{
+    arg.beginStructure();
+    arg << shortcut.id << shortcut.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, PortalShortcut &shortcut)
+{
+    arg.beginStructure();
+    arg >> shortcut.id >> shortcut.properties;
+    arg.endStructure();
+    return arg;
+}
+
+void registerPortalTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QList<PortalShortcut> portalShortcuts(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<QList<PortalShortcut>>(value.value<QDBusArgument>());
+    return value.value<QList<PortalShortcut>>();
+}
+
+QString objectPathText(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
 struct GrabbedKey
 {
     xcb_keycode_t keycode;
@@ -98,6 +159,68 @@ struct GrabbedKey
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+// One portal request: the answer comes as a Response signal on a path of its own, which we
+// listen to before the call goes out (the path is known from the token we choose).
+class PortalRequest final : public QObject
+{
+    Q_OBJECT
+public:
+    PortalRequest(
+        QDBusConnection bus, std::function<void(uint, const QVariantMap &)> done, QObject *parent)
+        : QObject(parent)
+        , m_bus(std::move(bus))
+        , m_done(std::move(done))
+    {
+    }
+    ~PortalRequest() override { listen(QString()); }
+    Q_DISABLE_COPY_MOVE(PortalRequest)
+
+    void listen(const QString &path)
+    {
+        if (path == m_path)
+            return;
+        if (!m_path.isEmpty())
+            m_bus.disconnect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
+                SLOT(response(uint, QVariantMap)));
+        m_path = path;
+        if (!m_path.isEmpty())
+            m_bus.connect(QString(), m_path, kRequestInterface, QStringLiteral("Response"), this,
+                SLOT(response(uint, QVariantMap)));
+    }
+
+    // The request could not be made: as if the portal had ended it.
+    void fail() { finish(2, {}); }
+
+public slots:
+    void response(uint code, const QVariantMap &results) { finish(code, results); }
+
+private:
+    void finish(uint code, const QVariantMap &results)
+    {
+        if (!m_done)
+            return;
+        auto done = std::exchange(m_done, nullptr);
+        listen(QString());
+        deleteLater();
+        done(code, results);
+    }
+
+    QDBusConnection m_bus;
+    std::function<void(uint, const QVariantMap &)> m_done;
+    QString m_path;
+};
+
+struct GlobalShortcuts::Portal
+{
+    QDBusConnection bus;
+    QString session; // the session's object path once created
+    QHash<QString, QString> triggers; // name -> the desktop's description of its combination
+    bool started = false;
+    quint64 requests = 0;
+};
 
 struct GlobalShortcuts::X11
 {
@@ -153,11 +276,27 @@ struct GlobalShortcuts::X11
     }
 };
 
+GlobalShortcuts::GlobalShortcuts(
+    Preferences &prefs, const QDBusConnection &portalBus, QObject *parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_portal(std::make_unique<Portal>(Portal {portalBus}))
+    , m_mode(Mode::AskingPortal)
+{
+    registerPortalTypes();
+}
+
 GlobalShortcuts::GlobalShortcuts(Preferences &prefs, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
 {
     auto *app = qGuiApp;
+    if (app && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        registerPortalTypes();
+        m_portal = std::make_unique<Portal>(Portal {QDBusConnection::sessionBus()});
+        m_mode = Mode::AskingPortal;
+        return;
+    }
     if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     auto *native = app->nativeInterface<QNativeInterface::QX11Application>();
@@ -170,11 +309,18 @@ GlobalShortcuts::GlobalShortcuts(Preferences &prefs, QObject *parent)
         m_x11->roots.append(it.data->root);
     m_x11->symbols = xcb_key_symbols_alloc(m_x11->connection);
     m_x11->findNumLock();
+    m_mode = Mode::X11Grabs;
     app->installNativeEventFilter(this);
 }
 
 GlobalShortcuts::~GlobalShortcuts()
 {
+    if (m_portal && m_portal->bus.isConnected()) {
+        m_portal->bus.disconnect(QString(), kPortalPath, kShortcutsInterface,
+            QStringLiteral("Activated"), this, SLOT(portalActivated(QDBusMessage)));
+        m_portal->bus.disconnect(QString(), kPortalPath, kShortcutsInterface,
+            QStringLiteral("ShortcutsChanged"), this, SLOT(portalShortcutsChanged(QDBusMessage)));
+    }
     if (!m_x11)
         return;
     if (auto *app = QCoreApplication::instance())
@@ -192,7 +338,166 @@ QString GlobalShortcuts::preferenceKey(const QString &name)
 
 bool GlobalShortcuts::isAvailable() const
 {
-    return m_x11 != nullptr;
+    return m_mode == Mode::X11Grabs || m_mode == Mode::DesktopPortal;
+}
+
+void GlobalShortcuts::setMode(Mode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    if (mode == Mode::NoPortal && !m_unavailableReported) {
+        m_unavailableReported = true;
+        report(tr("Global hotkeys: this desktop offers no global shortcuts to applications (no "
+                  "desktop portal answers). Bind a key to \"lanterly --action NAME\" in the "
+                  "desktop's keyboard settings instead."));
+    }
+    emit modeChanged(mode);
+}
+
+QString GlobalShortcuts::triggerDescription(const QString &name) const
+{
+    return m_portal ? m_portal->triggers.value(name) : QString();
+}
+
+void GlobalShortcuts::setDescriber(std::function<QString(const QString &)> describe)
+{
+    m_describe = std::move(describe);
+}
+
+QVariant GlobalShortcuts::portalShortcutList() const
+{
+    QStringList names = m_handlers.keys();
+    names.sort();
+    QList<PortalShortcut> list;
+    for (const QString &name : std::as_const(names))
+        list.append(
+            {name, {{QStringLiteral("description"), m_describe ? m_describe(name) : name}}});
+    return QVariant::fromValue(list);
+}
+
+void GlobalShortcuts::portalRequest(const QString &method, QList<QVariant> arguments,
+    std::function<void(uint, const QVariantMap &)> done)
+{
+    QDBusConnection &bus = m_portal->bus;
+    const QString token = QStringLiteral("lanterly%1").arg(++m_portal->requests);
+    // The path the portal will answer on: the caller's unique name without its colon, dots as
+    // underscores, then the token.
+    QString sender = bus.baseService();
+    sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    auto *request = new PortalRequest(bus, std::move(done), this);
+    request->listen(
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
+
+    QVariantMap options = arguments.isEmpty() ? QVariantMap() : arguments.takeLast().toMap();
+    options.insert(QStringLiteral("handle_token"), token);
+    arguments.append(options);
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface, method);
+    call.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
+    connect(watcher, &QDBusPendingCallWatcher::finished, request,
+        [request](QDBusPendingCallWatcher *answered) {
+            answered->deleteLater();
+            const QDBusMessage reply = answered->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                request->fail();
+                return;
+            }
+            // Portals older than the request-path rule answer on a path of their choosing.
+            request->listen(objectPathText(reply.arguments().constFirst()));
+        });
+}
+
+void GlobalShortcuts::startPortalSession()
+{
+    if (!m_portal || m_portal->started)
+        return;
+    m_portal->started = true;
+    QDBusConnection &bus = m_portal->bus;
+    if (!bus.isConnected()) {
+        setMode(Mode::NoPortal);
+        return;
+    }
+    bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+        SLOT(portalActivated(QDBusMessage)));
+    bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"),
+        this, SLOT(portalShortcutsChanged(QDBusMessage)));
+    const QVariantMap options {{QStringLiteral("session_handle_token"), kSessionToken},
+        {QStringLiteral("shortcuts"), portalShortcutList()}};
+    portalRequest(QStringLiteral("CreateSession"), {options},
+        [this](uint response, const QVariantMap &results) {
+            portalSessionCreated(response, results);
+        });
+}
+
+void GlobalShortcuts::portalSessionCreated(uint response, const QVariantMap &results)
+{
+    const QString session = objectPathText(results.value(QStringLiteral("session_handle")));
+    if (response != 0 || session.isEmpty()) {
+        setMode(Mode::NoPortal);
+        return;
+    }
+    m_portal->session = session;
+    // What the desktop already binds for this session (its own record, or the shortcuts the
+    // session was created with); the user is asked to bind only when that is nothing.
+    portalRequest(QStringLiteral("ListShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap()},
+        [this, session](uint listed, const QVariantMap &list) {
+            takeTriggers(list.value(QStringLiteral("shortcuts")));
+            if (listed == 0
+                && !portalShortcuts(list.value(QStringLiteral("shortcuts"))).isEmpty()) {
+                setMode(Mode::DesktopPortal);
+                return;
+            }
+            portalRequest(QStringLiteral("BindShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(session)), portalShortcutList(), QString(),
+                    QVariantMap()},
+                [this](uint, const QVariantMap &bound) {
+                    takeTriggers(bound.value(QStringLiteral("shortcuts")));
+                    setMode(Mode::DesktopPortal);
+                });
+        });
+}
+
+void GlobalShortcuts::changeInDesktop()
+{
+    if (m_mode != Mode::DesktopPortal || m_portal->session.isEmpty())
+        return;
+    portalRequest(QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(m_portal->session)), portalShortcutList(), QString(),
+            QVariantMap()},
+        [this](uint response, const QVariantMap &bound) {
+            if (response == 0)
+                takeTriggers(bound.value(QStringLiteral("shortcuts")));
+        });
+}
+
+void GlobalShortcuts::takeTriggers(const QVariant &shortcuts)
+{
+    const QList<PortalShortcut> list = portalShortcuts(shortcuts);
+    if (list.isEmpty())
+        return;
+    for (const PortalShortcut &shortcut : list)
+        m_portal->triggers.insert(shortcut.id,
+            shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+    emit triggersChanged();
+}
+
+void GlobalShortcuts::portalActivated(const QDBusMessage &message)
+{
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || objectPathText(args.at(0)) != m_portal->session)
+        return;
+    keyReleased(args.at(1).toString());
+}
+
+void GlobalShortcuts::portalShortcutsChanged(const QDBusMessage &message)
+{
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || objectPathText(args.at(0)) != m_portal->session)
+        return;
+    takeTriggers(args.at(1));
 }
 
 void GlobalShortcuts::setMessageHandler(std::function<void(const QString &)> handler)
@@ -210,16 +515,19 @@ void GlobalShortcuts::report(const QString &message)
 
 void GlobalShortcuts::onKeyUp(const QString &name, std::function<void()> handler)
 {
-    m_handlers[name] = std::move(handler);
+    m_handlers.insert(name, std::move(handler));
+    if (m_portal) {
+        // Every name registered in this turn of the event loop goes into the one session.
+        if (!m_portal->started)
+            QMetaObject::invokeMethod(
+                this, &GlobalShortcuts::startPortalSession, Qt::QueuedConnection);
+        return;
+    }
     if (!m_x11) {
         if (!m_unavailableReported) {
             m_unavailableReported = true;
-            const QString platform = QGuiApplication::platformName();
-            report(platform.startsWith(QLatin1String("wayland"))
-                    ? tr("Global hotkeys are not available: this Wayland session offers no "
-                         "X11 key grabs.")
-                    : tr("Global hotkeys are not available on the \"%1\" display platform.")
-                          .arg(platform));
+            report(tr("Global hotkeys are not available on the \"%1\" display platform.")
+                       .arg(QGuiApplication::platformName()));
         }
         return;
     }
@@ -427,3 +735,5 @@ bool GlobalShortcuts::nativeEventFilter(const QByteArray &eventType, void *messa
     keyReleased(name);
     return true;
 }
+
+#include "GlobalShortcuts.moc"
