@@ -151,6 +151,7 @@ HotkeysIndividualView::HotkeysIndividualView(
     addTitle(tr("Hotkey Settings"), 30 - kRowSpacing, 10 - kRowSpacing);
 
     m_stepSize->setObjectName(QStringLiteral("stepSizePicker"));
+    m_stepSize->setAccessibleName(tr("Step Size"));
     m_stepSize->setFixedWidth(200);
     m_stepSize->addSegment(qint64(10), tr("Small"));
     m_stepSize->addSegment(qint64(25), tr("Medium"));
