@@ -45,7 +45,7 @@ ScenesButton::ScenesButton(QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     PanelAccessibility::install();
 }
 

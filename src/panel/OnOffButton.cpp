@@ -16,7 +16,7 @@ OnOffButton::OnOffButton(QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     PanelAccessibility::install();
 }
 

@@ -22,7 +22,7 @@ SceneButton::SceneButton(const QString &sceneName, double opacity, QWidget *pare
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     PanelAccessibility::install();
     auto *layout = new QVBoxLayout(this);
     // 10 above and below the text, and room at the sides so that a wrapping name does not

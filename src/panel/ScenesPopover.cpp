@@ -37,8 +37,8 @@ void ScenesPopover::popup(QWidget *anchor)
     m_anchor = anchor;
     place();
     show();
-    // The keyboard goes on in the popover, at its first tile.
-    if (!m_list->rows().isEmpty())
+    // Opened from the keyboard, the keyboard goes on in the popover, at its first tile.
+    if (anchor && anchor->hasFocus() && !m_list->rows().isEmpty())
         m_list->rows().first()->button()->setFocus(Qt::PopupFocusReason);
 }
 

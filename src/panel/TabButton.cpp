@@ -20,7 +20,7 @@ TabButton::TabButton(const QString &text, int leading, int trailing, QWidget *pa
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     PanelAccessibility::install();
 }
 

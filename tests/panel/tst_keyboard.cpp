@@ -305,6 +305,13 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!row->scenesPopover());
         QVERIFY(view->isVisible());
+
+        // Opened by the pointer, the focus stays where it was.
+        view->findChild<QWidget *>("lightsTab")->setFocus();
+        row->openScenes();
+        QTRY_VERIFY(row->scenesPopover() && row->scenesPopover()->isVisible());
+        QVERIFY(!row->scenesPopover()->isAncestorOf(QApplication::focusWidget()));
+        row->scenesPopover()->close();
     }
 
     void escapeAsksToClose_data()

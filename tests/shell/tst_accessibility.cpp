@@ -394,6 +394,11 @@ private slots:
         env->settings().setActiveMainPanel(MainPanels::rooms);
         auto *row = content->findChild<GroupRow *>("groupRow_7");
         QVERIFY(row);
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+        QWidget *button = row->findChild<QWidget *>("scenesButton");
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
         row->openScenes();
         QTRY_VERIFY(row->scenesPopover() && row->scenesPopover()->isVisible());
         QWidget *tile = row->scenesPopover()->findChild<QWidget *>("sceneTile_s1");
