@@ -2,6 +2,11 @@
 
 #include "panel/ColorInfo.h"
 #include "panel/CustomSlider.h"
+#include "panel/FocusRing.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
+
+#include <QAccessible>
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -43,6 +48,61 @@ ColorField::ColorField(QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
+}
+
+namespace {
+// A whisker into the line, so that the saturation read back from it is the line's own.
+constexpr double kWithinLine = 0.05;
+
+int lineOf(double y)
+{
+    return clamped(int(std::floor(y / 2)), 1, ColorField::kLines);
+}
+} // namespace
+
+void ColorField::setColor(qint64 hue, qint64 saturation)
+{
+    // Line i stands for saturation 10·i (its y of 2·i is i / 25 of the 250 the handler scales to).
+    const double x = clamped(double(hue) / 65535.0 * kFieldWidth, 0.0, kFieldWidth);
+    const int line = clamped(int(std::lround(double(saturation) / 10.0)), 1, kLines);
+    const QPointF location(std::isfinite(x) ? x : 0.0, 2.0 * line + kWithinLine);
+    if (location == m_location)
+        return;
+    m_location = location;
+    QAccessibleValueChangeEvent event(this, QVariant());
+    QAccessible::updateAccessibility(&event);
+}
+
+void ColorField::stepBy(double dx, int dy)
+{
+    const double x = clamped(m_location.x() + dx, 0.0, kFieldWidth);
+    const int line = clamped(lineOf(m_location.y()) + dy, 1, kLines);
+    emit picked(QPointF(x, 2.0 * line + kWithinLine));
+}
+
+void ColorField::keyPressEvent(QKeyEvent *event)
+{
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            stepBy(-keyStep, 0);
+            return;
+        case Qt::Key_Right:
+            stepBy(keyStep, 0);
+            return;
+        case Qt::Key_Up:
+            stepBy(0, -1);
+            return;
+        case Qt::Key_Down:
+            stepBy(0, 1);
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QPointF ColorField::lineLocation(QPointF pos)
@@ -72,6 +132,7 @@ void ColorField::paintEvent(QPaintEvent *)
     clip.addRoundedRect(QRectF(rect()), 5, 5);
     p.setClipPath(clip);
     p.drawPixmap(0, 0, fieldPixmap(width(), devicePixelRatioF()));
+    FocusRing::paint(p, this, QRectF(rect()), 5);
 }
 
 void ColorField::mousePressEvent(QMouseEvent *event)

@@ -13,6 +13,10 @@
 // line r + 1 at y = 2·(r + 1) + f. The pointer is held within the field: x within 0...180 and
 // y within the 24 lines, so every reported position yields a hue and saturation inside the
 // bridge's ranges.
+//
+// From the keyboard the arrows move from the colour the row shows (setColor()): Left and Right
+// by a 36th of the hues, Up and Down by one line; each move is reported through picked() at
+// the middle of its line's first tenth, as a click there would be.
 class ColorField final : public QWidget
 {
     Q_OBJECT
@@ -30,6 +34,17 @@ public:
     static qint64 saturationAt(double y);
     static qint64 hueAt(double x);
 
+    // The colour the row shows (the bridge's hue 0...65535 and saturation 0...254), where the
+    // keys move from.
+    void setColor(qint64 hue, qint64 saturation);
+    // The line-space location of the shown colour.
+    QPointF colorLocation() const { return m_location; }
+    // Reports the location dx points right and dy lines down of the shown colour, held within
+    // the field.
+    void stepBy(double dx, int dy);
+
+    static constexpr double keyStep = kFieldWidth / 36;
+
     QSize sizeHint() const override { return {int(kFieldWidth), kHeight}; }
     QSize minimumSizeHint() const override { return {10, kHeight}; }
 
@@ -42,7 +57,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_dragging = false;
+    QPointF m_location {0, 2};
 };

@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -108,10 +109,12 @@ void ContentView::refreshTabs()
     const QColor selection = dark ? Theme::grey(0.9) : Theme::grey(0.2);
     const QColor secondary = dark ? Theme::grey(0.4) : Theme::grey(0.6);
     const MainPanels active = m_settings->activeMainPanel();
-    m_lightsTab->setOutlineColor(
-        rawValue(active) == rawValue(MainPanels::lights) ? selection : secondary);
-    m_roomsTab->setOutlineColor(
-        rawValue(active) == rawValue(MainPanels::rooms) ? selection : secondary);
+    const bool lights = rawValue(active) == rawValue(MainPanels::lights);
+    const bool rooms = rawValue(active) == rawValue(MainPanels::rooms);
+    m_lightsTab->setOutlineColor(lights ? selection : secondary);
+    m_lightsTab->setSelected(lights);
+    m_roomsTab->setOutlineColor(rooms ? selection : secondary);
+    m_roomsTab->setSelected(rooms);
 }
 
 void ContentView::paintEvent(QPaintEvent *)
@@ -138,6 +141,16 @@ void ContentView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     stampUserAction();
+}
+
+void ContentView::keyPressEvent(QKeyEvent *event)
+{
+    // Whatever control has the focus lets Escape through to here: it closes the panel.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit closePanelRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentView::changeEvent(QEvent *event)

@@ -29,7 +29,7 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // The panel asks its window to close (gear button).
+    // The panel asks its window to close (gear button, Escape).
     void closePanelRequested();
     // The panel asks for the settings window at its default pane.
     void showSettingsRequested();
@@ -39,6 +39,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refreshTitlebar();

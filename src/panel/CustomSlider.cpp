@@ -1,6 +1,11 @@
 #include "panel/CustomSlider.h"
 
+#include "panel/FocusRing.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
 #include "panel/Theme.h"
+
+#include <QAccessible>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +22,8 @@ CustomSlider::CustomSlider(QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
 }
 
 void CustomSlider::setValue(float value)
@@ -28,6 +35,8 @@ void CustomSlider::setValue(float value)
         return;
     m_value = value;
     update();
+    QAccessibleValueChangeEvent event(this, qRound(double(value) * 100));
+    QAccessible::updateAccessibility(&event);
 }
 
 std::optional<float> CustomSlider::valueAt(double x, double w)
@@ -92,6 +101,7 @@ void CustomSlider::paintEvent(QPaintEvent *)
         p.setOpacity(double(fillOpacity(v)));
         p.fillPath(fill, c.fill);
     }
+    FocusRing::paint(p, this, QRectF(0, 0, w, kTrackHeight), kRadius + 1);
 }
 
 void CustomSlider::editAt(double x)
@@ -122,4 +132,27 @@ void CustomSlider::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_dragging = false;
     editAt(event->position().x());
+}
+
+void CustomSlider::edit(float value)
+{
+    if (std::isnan(value))
+        return;
+    emit valueEdited(clamped(value, 0.0f, 1.0f));
+}
+
+void CustomSlider::keyPressEvent(QKeyEvent *event)
+{
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        const float v = clamped(m_value, 0.0f, 1.0f);
+        if (const int step = PanelKeys::horizontalStep(event)) {
+            edit(v + float(step) * keyStep);
+            return;
+        }
+        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+            edit(event->key() == Qt::Key_Home ? 0.0f : 1.0f);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }

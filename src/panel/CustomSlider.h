@@ -33,7 +33,9 @@ inline std::optional<qint64> brightnessForSliderValue(float value)
 // The panel's flat brightness slider. It shows value() (0...1) as the filled part of a
 // rounded track, and on a press, every pointer movement and the release it reports the
 // value under the pointer through valueEdited(); like a binding, it shows a new value only
-// once its owner sets it.
+// once its owner sets it. From the keyboard the arrow keys move it by keyStep (Left and Down
+// down, Right and Up up), Home and End to either end, each reported through valueEdited() as a
+// drag is.
 class CustomSlider final : public QWidget
 {
     Q_OBJECT
@@ -43,6 +45,10 @@ public:
 
     float value() const { return m_value; }
     void setValue(float value);
+    // Reports value (held within 0...1) as the user's, as the pointer and the keys do.
+    void edit(float value);
+
+    static constexpr float keyStep = 0.1f;
 
     // Value for a pointer at x in a slider w wide; nothing for a slider without width.
     static std::optional<float> valueAt(double x, double w);
@@ -69,6 +75,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void editAt(double x);

@@ -2,7 +2,10 @@
 
 #include "core/AppSettings.h"
 #include "core/MiscHelpers.h"
+#include "panel/FocusRing.h"
 #include "panel/Icons.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
 #include "panel/PanelText.h"
 #include "panel/ScenesPopover.h"
 #include "panel/Theme.h"
@@ -42,6 +45,8 @@ ScenesButton::ScenesButton(QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
 }
 
 QSize ScenesButton::sizeHint() const
@@ -56,6 +61,16 @@ void ScenesButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QColor tint = Theme::primary(Theme::schemeOf(this), 0.5);
     p.drawPixmap(QPointF(1, 2), Icons::paintPalette(tint, kIconHeight, devicePixelRatioF()));
+    FocusRing::paint(p, this, QRectF(rect()), 3);
+}
+
+void ScenesButton::keyPressEvent(QKeyEvent *event)
+{
+    if (PanelKeys::activates(event)) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ScenesButton::mousePressEvent(QMouseEvent *event)
@@ -90,6 +105,8 @@ GroupRow::GroupRow(
     m_scenesButton = new ScenesButton(this);
     m_scenesButton->setObjectName(QStringLiteral("scenesButton"));
     m_controls.controlLine->addWidget(m_scenesButton, 0, Qt::AlignTop);
+    // Tab follows the control line: the scenes button comes before the colour controls.
+    QWidget::setTabOrder(m_controls.slider, m_scenesButton);
     m_controls.actOn(this, settings, builders, m_group);
     connect(m_scenesButton, &ScenesButton::clicked, this, &GroupRow::openScenes);
     refresh();
@@ -103,8 +120,8 @@ void GroupRow::setGroup(const HueGroup &group)
 
 void GroupRow::refresh()
 {
-    m_controls.name->setText(m_group.name.toUpper());
-    m_controls.onOff->setOn(m_group.is_on);
+    m_controls.show(m_group);
+    m_scenesButton->setAccessibleName(tr("%1 scenes").arg(m_group.name));
     m_controls.slider->setValue(clamped(float(m_group.brightness) / 255.0f, 0.0f, 1.0f));
     m_scenesButton->setVisible(
         m_settings->showScenes() && hasSceneOf(m_settings, m_group.group_id));

@@ -46,7 +46,8 @@ private:
     QPointer<ScenesPopover> m_popover;
 };
 
-// The scenes button's label: the palette symbol, 12 points high, without button chrome.
+// The scenes button's label: the palette symbol, 12 points high, without button chrome. Takes
+// the keyboard focus: Space or Enter presses it.
 class ScenesButton final : public QWidget
 {
     Q_OBJECT
@@ -62,6 +63,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_pressed = false;

@@ -3,11 +3,14 @@
 #include <QBoxLayout>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QWidget>
 
 // The rows of a list, kept by key across refreshes: a refresh updates the rows whose key
 // stays, makes rows for new keys, deletes the rows whose key went and lays them out in the new
 // order. A row, and whatever the user is doing in it (a drag, an open popover), survives a poll.
+// The keyboard's Tab goes through the rows in the order they are shown.
 //
 //   rows.begin();
 //   for (record : records) rows.add(record.id, [&](Row *r) { r->set(record); },
@@ -55,6 +58,7 @@ public:
                 m_nextOrder[i]->show();
             }
             m_order = m_nextOrder;
+            orderTabs();
         }
     }
 
@@ -62,6 +66,33 @@ public:
     const QList<Row *> &order() const { return m_order; }
 
 private:
+    // Puts the rows' focusable controls into the focus chain one row after the other, each
+    // row's in the order it has them.
+    void orderTabs()
+    {
+        if (m_order.isEmpty())
+            return;
+        QWidget *window = m_order.first()->window();
+        const QSet<const QWidget *> rows(m_order.cbegin(), m_order.cend());
+        QHash<const QWidget *, QList<QWidget *>> controls;
+        for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+                if (rows.contains(p)) {
+                    controls[p].append(w);
+                    break;
+                }
+        }
+        QWidget *previous = nullptr;
+        for (Row *row : std::as_const(m_order))
+            for (QWidget *w : controls.value(row)) {
+                if (previous)
+                    QWidget::setTabOrder(previous, w);
+                previous = w;
+            }
+    }
+
     QHash<QString, Row *> m_rows;
     QList<Row *> m_order;
     QHash<QString, Row *> m_next;

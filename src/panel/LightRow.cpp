@@ -30,8 +30,7 @@ void LightRow::setLight(const HueLight &light)
 
 void LightRow::refresh()
 {
-    m_controls.name->setText(m_light.name.toUpper());
-    m_controls.onOff->setOn(m_light.is_on);
+    m_controls.show(m_light);
     m_controls.slider->setValue(clamped(float(m_light.brightness) / 255.0f, 0.0f, 1.0f));
     m_controls.slider->setVisible(m_light.allows_brightness);
     m_sliderSpacer->setVisible(!m_light.allows_brightness);

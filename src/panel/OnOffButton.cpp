@@ -1,6 +1,11 @@
 #include "panel/OnOffButton.h"
 
+#include "panel/FocusRing.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
 #include "panel/Theme.h"
+
+#include <QAccessible>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +16,8 @@ OnOffButton::OnOffButton(QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
 }
 
 void OnOffButton::setOn(bool on)
@@ -19,6 +26,10 @@ void OnOffButton::setOn(bool on)
         return;
     m_on = on;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString OnOffButton::text() const
@@ -57,6 +68,7 @@ void OnOffButton::paintEvent(QPaintEvent *)
     p.setPen(m_on ? Qt::black : Qt::white);
     p.setFont(Theme::font(10, QFont::Bold));
     p.drawText(labelRect().adjusted(1, 1, -1, -1), Qt::AlignCenter, text());
+    FocusRing::paint(p, this, QRectF(rect()), 6);
 }
 
 void OnOffButton::mousePressEvent(QMouseEvent *event)
@@ -75,4 +87,13 @@ void OnOffButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     if (hit(event->position()))
         emit clicked();
+}
+
+void OnOffButton::keyPressEvent(QKeyEvent *event)
+{
+    if (PanelKeys::activates(event)) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -6,7 +6,8 @@
 
 // The ON/OFF switch of the light and room rows: a 30 × 12 label on a rounded coloured
 // background (amber with black text when on, dark grey with white text when off), each fill
-// with a visible edge on the panel's background.
+// with a visible edge on the panel's background. Takes the keyboard focus: Space or Enter
+// presses it.
 class OnOffButton final : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QRectF labelRect() const;

@@ -2,6 +2,7 @@
 
 #include "panel/Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -14,9 +15,18 @@ PanelScrollArea::PanelScrollArea(QWidget *parent)
     setWidgetResizable(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // The rows' controls take the focus, not the view around them; the view scrolls to show
+    // whichever of them gets it, by Tab or Shift+Tab from anywhere in the panel.
+    setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && widget() && widget()->isAncestorOf(now))
+            ensureWidgetVisible(now, 0, 5);
+    });
 
     m_indicator = new QScrollBar(Qt::Vertical, this);
     m_indicator->setObjectName(QStringLiteral("scrollIndicator"));
+    m_indicator->setAccessibleName(tr("Scroll"));
+    m_indicator->setFocusPolicy(Qt::NoFocus);
     m_indicator->hide();
     QScrollBar *inner = verticalScrollBar();
     connect(inner, &QScrollBar::rangeChanged, this, [this](int min, int max) {

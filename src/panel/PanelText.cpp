@@ -1,5 +1,7 @@
 #include "panel/PanelText.h"
 
+#include "panel/PanelAccessibility.h"
+
 #include "panel/Theme.h"
 
 #include <QEvent>
@@ -12,6 +14,7 @@ PanelText::PanelText(QWidget *parent)
     : QWidget(parent)
     , m_font(Theme::font(12))
 {
+    PanelAccessibility::install();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -36,6 +36,7 @@ RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
 
     m_heartButton = new QPushButton(this);
     m_heartButton->setObjectName(QStringLiteral("reviewButton"));
+    m_heartButton->setAccessibleName(tr("Leave a Review"));
     m_heart = padded(m_heartButton, QMargins(0, 10, 0, 0), this);
     row->addWidget(m_heart, 0, Qt::AlignVCenter);
 
@@ -55,6 +56,7 @@ RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
 
     m_gear = new QPushButton(this);
     m_gear->setObjectName(QStringLiteral("gearButton"));
+    m_gear->setAccessibleName(tr("Settings"));
     row->addWidget(padded(m_gear, QMargins(0, 10, 10, 0), this), 0, Qt::AlignVCenter);
 
     updateIcons();

@@ -7,10 +7,12 @@
 #include "panel/TemperatureStrip.h"
 #include "panel/Theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 RowControls::RowControls(QWidget *row, const QString &rowName)
+    : m_row(row)
 {
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -39,4 +41,20 @@ RowControls::RowControls(QWidget *row, const QString &rowName)
     strip = new TemperatureStrip(row);
     strip->setObjectName(QStringLiteral("temperatureStrip"));
     layout->addWidget(strip);
+    setRowName(rowName);
+}
+
+void RowControls::setRowName(const QString &rowName)
+{
+    name->setText(rowName.toUpper());
+    if (rowName == m_rowName && !m_row->accessibleName().isEmpty())
+        return;
+    m_rowName = rowName;
+    m_row->setAccessibleName(rowName);
+    onOff->setAccessibleName(QCoreApplication::translate("RowControls", "%1 switch").arg(rowName));
+    slider->setAccessibleName(
+        QCoreApplication::translate("RowControls", "%1 brightness").arg(rowName));
+    field->setAccessibleName(QCoreApplication::translate("RowControls", "%1 colour").arg(rowName));
+    strip->setAccessibleName(
+        QCoreApplication::translate("RowControls", "%1 colour temperature").arg(rowName));
 }

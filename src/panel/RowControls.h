@@ -20,6 +20,11 @@ struct RowControls
 {
     RowControls(QWidget *row, const QString &name);
 
+    // The row's name: shown in capitals, and in each control's accessible name as it is.
+    void setRowName(const QString &name);
+    // What the record shows, for the controls the keyboard moves from that.
+    template<typename Record> void show(const Record &record);
+
     // Each control acts on the live record of shown (a member of the row, which it keeps
     // current) through RowActions, for as long as row lives.
     template<typename Record>
@@ -31,7 +36,19 @@ struct RowControls
     CustomSlider *slider;
     ColorField *field;
     TemperatureStrip *strip;
+
+private:
+    QWidget *m_row;
+    QString m_rowName;
 };
+
+template<typename Record> void RowControls::show(const Record &record)
+{
+    setRowName(record.name);
+    onOff->setOn(record.is_on);
+    field->setColor(record.hue, record.saturation);
+    strip->setTemperature(record.ct_min, record.ct_max, record.color_temperature);
+}
 
 template<typename Record>
 void RowControls::actOn(

@@ -1,5 +1,8 @@
 #include "panel/SceneButton.h"
 
+#include "panel/FocusRing.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
 #include "panel/PanelText.h"
 #include "panel/Theme.h"
 
@@ -19,6 +22,8 @@ SceneButton::SceneButton(const QString &sceneName, double opacity, QWidget *pare
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
     auto *layout = new QVBoxLayout(this);
     // 10 above and below the text, and room at the sides so that a wrapping name does not
     // touch the tile's edges.
@@ -61,6 +66,7 @@ void SceneButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::withOpacity(tileColor(Theme::schemeOf(this)), m_opacity));
+    FocusRing::paint(p, this, QRectF(rect()), 0, FocusRing::On::popover);
 }
 
 void SceneButton::enterEvent(QEnterEvent *event)
@@ -91,4 +97,13 @@ void SceneButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     if (rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void SceneButton::keyPressEvent(QKeyEvent *event)
+{
+    if (PanelKeys::activates(event)) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -9,7 +9,7 @@ class PanelText;
 
 // A scene's tile: its name centred (wrapping), on a background of black (dark appearance)
 // or white (light), made visible on the popover, at 0.2 opacity, 0.5 while the pointer is
-// over it; 180 points wide.
+// over it; 180 points wide. Takes the keyboard focus: Space or Enter presses it.
 class SceneButton final : public QWidget
 {
     Q_OBJECT
@@ -31,6 +31,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setBackgroundOpacity(double opacity);

@@ -1,6 +1,8 @@
 #include "panel/ScenesPopover.h"
 
 #include "panel/ListGroupScenes.h"
+#include "panel/SceneButton.h"
+#include "panel/SceneRow.h"
 #include "panel/Theme.h"
 
 #include <QGuiApplication>
@@ -35,6 +37,9 @@ void ScenesPopover::popup(QWidget *anchor)
     m_anchor = anchor;
     place();
     show();
+    // Opened from the keyboard, the keyboard goes on in the popover, at its first tile.
+    if (anchor && anchor->hasFocus() && !m_list->rows().isEmpty())
+        m_list->rows().first()->button()->setFocus(Qt::PopupFocusReason);
 }
 
 void ScenesPopover::place()

@@ -17,7 +17,8 @@ public:
         AppSettings *settings, RequestBuilders &builders, const QString &groupId, QWidget *parent);
 
     ListGroupScenes *list() const { return m_list; }
-    // Shows the popover below anchor (above it when the screen has no room below).
+    // Shows the popover below anchor (above it when the screen has no room below). When anchor
+    // has the keyboard focus, the first tile takes it.
     void popup(QWidget *anchor);
 
 protected:

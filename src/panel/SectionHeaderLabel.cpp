@@ -1,5 +1,7 @@
 #include "panel/SectionHeaderLabel.h"
 
+#include "panel/PanelAccessibility.h"
+
 #include "panel/Theme.h"
 
 #include <QFontMetrics>
@@ -9,6 +11,7 @@ SectionHeaderLabel::SectionHeaderLabel(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
 {
+    PanelAccessibility::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

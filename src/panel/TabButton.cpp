@@ -1,6 +1,11 @@
 #include "panel/TabButton.h"
 
+#include "panel/FocusRing.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
 #include "panel/Theme.h"
+
+#include <QAccessible>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -15,6 +20,19 @@ TabButton::TabButton(const QString &text, int leading, int trailing, QWidget *pa
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
+}
+
+void TabButton::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TabButton::setOutlineColor(const QColor &color)
@@ -48,6 +66,7 @@ void TabButton::paintEvent(QPaintEvent *)
     p.setPen(m_color);
     p.setFont(Theme::font(8, QFont::Bold));
     p.drawText(frame, Qt::AlignCenter, m_text);
+    FocusRing::paint(p, this, frame, 5);
 }
 
 void TabButton::mousePressEvent(QMouseEvent *event)
@@ -66,4 +85,13 @@ void TabButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     if (rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void TabButton::keyPressEvent(QKeyEvent *event)
+{
+    if (PanelKeys::activates(event)) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

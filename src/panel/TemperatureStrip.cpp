@@ -2,6 +2,11 @@
 
 #include "core/RequestBuilders.h"
 #include "panel/CustomSlider.h"
+#include "panel/FocusRing.h"
+#include "panel/PanelAccessibility.h"
+#include "panel/PanelKeys.h"
+
+#include <QAccessible>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +45,49 @@ TemperatureStrip::TemperatureStrip(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    PanelAccessibility::install();
+}
+
+double TemperatureStrip::positionOf(qint64 ctMin, qint64 ctMax, qint64 ct)
+{
+    // In doubles throughout: bounds at the ends of the 64-bit range have no integer difference.
+    const double span = double(ctMax) - double(ctMin);
+    const double x = (double(ct) - double(ctMin)) / span * kStripWidth;
+    if (!(span > 0) || !std::isfinite(x))
+        return 0;
+    return clamped(x, 0.0, kStripWidth);
+}
+
+void TemperatureStrip::setTemperature(qint64 ctMin, qint64 ctMax, qint64 ct)
+{
+    if (ctMin == m_ctMin && ctMax == m_ctMax && ct == m_ct)
+        return;
+    m_ctMin = ctMin;
+    m_ctMax = ctMax;
+    m_ct = ct;
+    QAccessibleValueChangeEvent event(this, ct);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TemperatureStrip::pick(double x)
+{
+    emit released(std::isfinite(x) ? clamped(x, 0.0, kStripWidth) : 0.0);
+}
+
+void TemperatureStrip::keyPressEvent(QKeyEvent *event)
+{
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (const int step = PanelKeys::horizontalStep(event)) {
+            pick(positionOf(m_ctMin, m_ctMax, m_ct) + step * keyStep);
+            return;
+        }
+        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+            pick(event->key() == Qt::Key_Home ? 0.0 : kStripWidth);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 std::optional<qint64> TemperatureStrip::temperatureAt(qint64 ctMin, qint64 ctMax, double x)
@@ -61,6 +109,7 @@ void TemperatureStrip::paintEvent(QPaintEvent *)
     clip.addRoundedRect(QRectF(rect()), 5, 5);
     p.setClipPath(clip);
     p.drawPixmap(0, 0, stripPixmap(size(), devicePixelRatioF()));
+    FocusRing::paint(p, this, QRectF(rect()), 5);
 }
 
 void TemperatureStrip::mousePressEvent(QMouseEvent *event)
@@ -77,6 +126,5 @@ void TemperatureStrip::mouseReleaseEvent(QMouseEvent *event)
     if (!m_pressed || event->button() != Qt::LeftButton)
         return;
     m_pressed = false;
-    const double x = event->position().x();
-    emit released(std::isfinite(x) ? clamped(x, 0.0, kStripWidth) : 0.0);
+    pick(event->position().x());
 }

@@ -38,6 +38,7 @@ WelcomeTitlebarView::WelcomeTitlebarView(QWidget *parent)
     // Laid over the column, not in it: see placeQuitButton().
     m_quit = new QPushButton(this);
     m_quit->setObjectName(QStringLiteral("quitButton"));
+    m_quit->setAccessibleName(tr("Quit App"));
     m_quit->setFixedHeight(20);
     updateIcons();
 

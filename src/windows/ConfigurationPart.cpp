@@ -117,6 +117,7 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, Q
 
     m_addressField = new QLineEdit;
     m_addressField->setObjectName(QStringLiteral("addressField"));
+    m_addressField->setAccessibleName(tr("Bridge IP Address"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(16);
     mono.setWeight(QFont::Normal);

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,6 +46,16 @@ ShortcutRecorder *recorder(GlobalShortcuts *shortcuts, const QString &name)
     r->setObjectName(QStringLiteral("recorder_") + name);
     r->setFixedWidth(kRecorderWidth);
     return r;
+}
+
+// What a screen reader calls a recorder: the edit and the field inside it that takes the keys.
+void nameRecorder(QWidget *content, const QString &name)
+{
+    if (!qobject_cast<ShortcutRecorder *>(content))
+        return;
+    content->setAccessibleName(name);
+    if (auto *field = content->findChild<QLineEdit *>())
+        field->setAccessibleName(name);
 }
 
 } // namespace
@@ -88,6 +99,7 @@ QLabel *HotkeyBlock::addRow(const QString &text, QWidget *content)
     label->setMinimumWidth(kLabelWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setBuddy(content);
+    nameRecorder(content, text);
     addRow(label, content);
     return label;
 }
@@ -168,11 +180,14 @@ HotkeysIndividualView::HotkeysIndividualView(
         auto *picker = new GroupActionPicker(settings->preferences(), settings->groups(), slot);
         picker->setObjectName(QStringLiteral("groupActionPicker") + QString::number(slot));
         m_pickers.append(picker);
-        addRow(picker, recorder(shortcuts, slotNames.at(slot)));
+        ShortcutRecorder *keys = recorder(shortcuts, slotNames.at(slot));
+        nameRecorder(keys, tr("Group shortcut %1").arg(slot + 1));
+        addRow(picker, keys);
     }
     addTitle(tr("Hotkey Settings"), 30 - kRowSpacing, 10 - kRowSpacing);
 
     m_stepSize->setObjectName(QStringLiteral("stepSizePicker"));
+    m_stepSize->setAccessibleName(tr("Step Size"));
     m_stepSize->setFixedWidth(200);
     m_stepSize->addSegment(qint64(10), tr("Small"));
     m_stepSize->addSegment(qint64(25), tr("Medium"));

@@ -190,6 +190,7 @@ LampSelectorView::LampSelectorView(
 
     auto *list = new LampList(this);
     list->setObjectName(QStringLiteral("lampList"));
+    list->setAccessibleName(heading->text());
     list->onMove = [this](const QList<int> &sources, int destination) {
         const QPointer<LampSelectorView> self(this);
         UI([self, sources, destination] {
@@ -266,6 +267,8 @@ void LampSelectorView::rebuild()
         item->setSizeHint(QSize(0, kRowHeight));
         // Rows are moved by dragging, never dropped onto.
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        // The row draws no text of its own (its widget does): name it for a screen reader.
+        item->setData(Qt::AccessibleTextRole, light.name);
         auto *row = new LampPreferenceToggle(m_prefs, light.unique_id, light.name);
         connect(row, &LampPreferenceToggle::lightHiddenChanged, this, &LampSelectorView::syncRows);
         m_list->setItemWidget(item, row);

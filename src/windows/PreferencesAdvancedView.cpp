@@ -105,10 +105,13 @@ PreferencesAdvancedView::PreferencesAdvancedView(
     // 6. The tray icon.
     m_iconPicker = new SegmentedControl;
     m_iconPicker->setObjectName(QStringLiteral("appIconPicker"));
+    m_iconPicker->setAccessibleName(tr("App Icon"));
     m_iconPicker->setIconSize(QSize(kPickerIconSize, kPickerIconSize));
     m_iconPicker->setSegmentPadding(5);
-    for (const QString &name : appIconNames())
-        m_iconPicker->addSegment(name, pickerIcon(name, Theme::schemeOf(this)));
+    const QStringList iconNames = appIconNames();
+    for (int i = 0; i < iconNames.size(); ++i)
+        m_iconPicker->addSegment(iconNames.at(i),
+            pickerIcon(iconNames.at(i), Theme::schemeOf(this)), tr("Tray icon %1").arg(i + 1));
     m_iconPicker->setFixedWidth(kPickerWidth);
     m_shownAppIcon = settings->appIcon();
     m_iconPicker->setCurrentValue(m_shownAppIcon);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ QToolBar { border: none; spacing: 2px; padding: 4px 8px; }
 QToolButton { border: none; border-radius: 6px; padding: 3px 6px; min-width: 60px; }
 QToolButton:hover { background: rgba(128, 128, 128, 0.14); }
 QToolButton:checked { background: rgba(128, 128, 128, 0.26); }
+QToolButton:focus { border: 2px solid palette(highlight); padding: 1px 4px; }
 )";
 } // namespace
 
@@ -172,6 +174,13 @@ PreferencesWindowController::PreferencesWindowController(QObject *parent)
         m_stack->addWidget(page);
     }
     m_toolBar->addWidget(spacer());
+    // A tool bar's items take no focus of their own: these are the window's pane switcher.
+    for (int i = 0; i < kPaneCount; ++i) {
+        QWidget *button = paneButton(i);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAccessibleName(titles.at(i));
+        button->installEventFilter(this);
+    }
     tintIcons();
     // One pane needs no tool bar (the list above has five).
     m_toolBar->setVisible(kPaneCount > 1);
@@ -189,8 +198,49 @@ PreferencesWindowController::~PreferencesWindowController()
     delete m_window;
 }
 
+QWidget *PreferencesWindowController::paneButton(int index) const
+{
+    const QList<QAction *> actions = m_paneActions->actions();
+    return index >= 0 && index < actions.size() ? m_toolBar->widgetForAction(actions.at(index))
+                                                : nullptr;
+}
+
+bool PreferencesWindowController::switchPaneByKey(QObject *button, const QKeyEvent *key)
+{
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    int index = -1;
+    for (int i = 0; i < kPaneCount; ++i)
+        if (paneButton(i) == button)
+            index = i;
+    if (index < 0)
+        return false;
+    // Round the bar, as the platform's segmented tab bars go.
+    const int next = (index + step + kPaneCount) % kPaneCount;
+    showPane(Pane(next));
+    if (QWidget *target = paneButton(next))
+        target->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched != m_window
+        && switchPaneByKey(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched == m_window
         && (event->type() == QEvent::PaletteChange
             || event->type() == QEvent::ApplicationPaletteChange))

@@ -5,13 +5,16 @@
 
 class PaneStack;
 class QActionGroup;
+class QKeyEvent;
 class QToolBar;
 class QWidget;
 
 // The settings window: a tool bar with one item (icon above title) per pane over the pane on
 // show, switched without animation. The window takes the size of the pane on show and is not
 // resizable; it is built once and kept for the life of the process, only shown and hidden.
-// Pane bodies are usually SettingsContainer widgets.
+// Pane bodies are usually SettingsContainer widgets. The tool bar's items take the keyboard
+// focus like the panes' controls (Tab, Shift+Tab); on an item, Left and Right (and Up and Down)
+// show the previous or next pane and move the focus with it, Space shows the item's pane.
 class PreferencesWindowController final : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,9 @@ protected:
 
 private:
     void tintIcons();
+    QWidget *paneButton(int index) const;
+    // The key on a pane button moved to another pane.
+    bool switchPaneByKey(QObject *button, const QKeyEvent *key);
 
     QWidget *m_window = nullptr;
     QToolBar *m_toolBar = nullptr;

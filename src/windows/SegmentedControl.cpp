@@ -2,21 +2,149 @@
 
 #include "panel/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 
 namespace {
 constexpr double kRadius = 6.0;
+
+// One segment, for assistive technology: a tab of the control's tab list.
+class AccessibleSegment final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    AccessibleSegment(SegmentedControl *control, int index)
+        : m_control(control)
+        , m_index(index)
+    {
+    }
+    bool isValid() const override { return m_control && m_index < m_control->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_control ? m_control->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_control);
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_control->segmentName(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_control->segmentRect(m_index);
+        return QRect(m_control->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        s.selectable = true;
+        s.selected = m_control->currentIndex() == m_index;
+        s.invisible = !m_control->isVisible();
+        s.disabled = !m_control->isEnabled();
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            m_control->activate(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<SegmentedControl> m_control;
+    int m_index;
+};
+
+// The control: a tab list whose children are its segments, kept for the interface's life.
+class AccessibleSegmentedControl final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleSegmentedControl(SegmentedControl *control)
+        : QAccessibleWidget(control, QAccessible::PageTabList)
+    {
+    }
+    ~AccessibleSegmentedControl() override
+    {
+        for (QAccessible::Id id : std::as_const(m_segments))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return control()->count(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (m_segments.size() <= index)
+            m_segments.append(QAccessible::registerAccessibleInterface(
+                new AccessibleSegment(control(), int(m_segments.size()))));
+        return QAccessible::accessibleInterface(m_segments.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < m_segments.size(); ++i)
+            if (QAccessible::accessibleInterface(m_segments.at(i)) == child)
+                return i;
+        return -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return control()->segmentName(control()->currentIndex());
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    SegmentedControl *control() const { return static_cast<SegmentedControl *>(object()); }
+    mutable QList<QAccessible::Id> m_segments;
+};
+
+QAccessibleInterface *segmentedControlInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SegmentedControl") && object && object->isWidgetType())
+        return new AccessibleSegmentedControl(static_cast<SegmentedControl *>(object));
+    return nullptr;
 }
+
+} // namespace
 
 SegmentedControl::SegmentedControl(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    static const bool installed = [] {
+        QAccessible::installFactory(segmentedControlInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QString SegmentedControl::segmentName(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const Segment &segment = m_segments.at(index);
+    return segment.title.isEmpty() ? segment.toolTip : segment.title;
 }
 
 void SegmentedControl::addSegment(const QVariant &value, const QIcon &icon, const QString &toolTip)
@@ -116,6 +244,8 @@ void SegmentedControl::choose(int index)
     if (m_current != index) {
         m_current = index;
         update();
+        QAccessibleEvent event(this, QAccessible::Selection);
+        QAccessible::updateAccessibility(&event);
     }
     emit activated(m_segments.at(index).value);
 }

@@ -10,7 +10,8 @@
 // showing an icon or a title and standing for a value. Segments of equal width; the selected
 // one is drawn as a raised tile. A click or the arrow keys select a segment and emit
 // activated(); setCurrentValue() (from code, e.g. a binding) selects without emitting it. A
-// value that is no segment's leaves no segment selected.
+// value that is no segment's leaves no segment selected. Assistive technology sees a tab list
+// under the control's accessible name, each segment a tab named by its title or tool tip.
 class SegmentedControl final : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     int currentIndex() const { return m_current; }
     QVariant currentValue() const { return value(m_current); }
     void setCurrentValue(const QVariant &value);
+    // What a segment is called: its title, else its tool tip.
+    QString segmentName(int index) const;
+    // Selects segment index as a click on it does.
+    void activate(int index) { choose(index); }
 
     // Where segment index is drawn, in widget coordinates.
     QRect segmentRect(int index) const;

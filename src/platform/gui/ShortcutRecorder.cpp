@@ -80,6 +80,13 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts *shortcuts, const QString &na
 {
     setClearButtonEnabled(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The clear button shows a glyph only; a screen reader says what it does.
+    if (auto *clear = m_field
+            ? m_field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))
+            : nullptr) {
+        clear->setText(tr("Clear Shortcut"));
+        clear->setToolTip(tr("Clear Shortcut"));
+    }
     if (m_field) {
         m_field->setAlignment(Qt::AlignCenter);
         // A click into the field records, also when it has the focus already.

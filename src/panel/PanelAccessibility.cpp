@@ -1,0 +1,264 @@
+#include "panel/PanelAccessibility.h"
+
+#include "panel/ColorField.h"
+#include "panel/CustomSlider.h"
+#include "panel/GroupRow.h"
+#include "panel/OnOffButton.h"
+#include "panel/PanelText.h"
+#include "panel/SceneButton.h"
+#include "panel/SectionHeaderLabel.h"
+#include "panel/TabButton.h"
+#include "panel/TemperatureStrip.h"
+
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cmath>
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("PanelAccessibility", text);
+}
+
+// A control that is pressed: Space, Enter, a click or the press action emit its clicked().
+class PressableControl : public QAccessibleWidget
+{
+public:
+    PressableControl(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList {pressAction()} << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() || actionName == toggleAction())
+            QMetaObject::invokeMethod(widget(), "clicked");
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+class AccessibleTab final : public PressableControl
+{
+public:
+    explicit AccessibleTab(TabButton *tab)
+        : PressableControl(tab, QAccessible::PageTab)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *tab = static_cast<const TabButton *>(object());
+        if (t == QAccessible::Name && tab->accessibleName().isEmpty())
+            return tab->text();
+        return PressableControl::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = PressableControl::state();
+        s.selectable = true;
+        s.selected = static_cast<const TabButton *>(object())->isSelected();
+        return s;
+    }
+};
+
+class AccessibleOnOff final : public PressableControl
+{
+public:
+    explicit AccessibleOnOff(OnOffButton *button)
+        : PressableControl(button, QAccessible::CheckBox)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *button = static_cast<const OnOffButton *>(object());
+        if (t == QAccessible::Name && button->accessibleName().isEmpty())
+            return button->text();
+        if (t == QAccessible::Value)
+            return button->text();
+        return PressableControl::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = PressableControl::state();
+        s.checkable = true;
+        s.checked = static_cast<const OnOffButton *>(object())->isOn();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList {toggleAction()} << QAccessibleWidget::actionNames();
+    }
+};
+
+class AccessibleButton final : public PressableControl
+{
+public:
+    explicit AccessibleButton(QWidget *widget)
+        : PressableControl(widget, QAccessible::Button)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (const auto *tile = qobject_cast<const SceneButton *>(object()))
+                return tile->sceneName();
+        return PressableControl::text(t);
+    }
+};
+
+// The brightness slider, in percent.
+class AccessibleSlider final : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit AccessibleSlider(CustomSlider *slider)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return translated("%1 percent").arg(percent());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return percent(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok && std::isfinite(v))
+            slider()->edit(float(v / 100.0));
+    }
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return qRound(CustomSlider::keyStep * 100); }
+
+private:
+    CustomSlider *slider() const { return static_cast<CustomSlider *>(object()); }
+    int percent() const { return qRound(double(clamped(slider()->value(), 0.0f, 1.0f)) * 100.0); }
+};
+
+// The temperature strip, in the bridge's mired between the record's bounds.
+class AccessibleStrip final : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit AccessibleStrip(TemperatureStrip *strip)
+        : QAccessibleWidget(strip, QAccessible::Slider)
+    {
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return translated("%1 mired").arg(strip()->temperature());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return strip()->temperature(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        bool ok = false;
+        const qint64 ct = value.toLongLong(&ok);
+        if (ok)
+            strip()->pick(TemperatureStrip::positionOf(
+                strip()->minimumTemperature(), strip()->maximumTemperature(), ct));
+    }
+    QVariant maximumValue() const override { return strip()->maximumTemperature(); }
+    QVariant minimumValue() const override { return strip()->minimumTemperature(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TemperatureStrip *strip() const { return static_cast<TemperatureStrip *>(object()); }
+};
+
+// The hue/saturation field: a colour chooser that says where its colour lies.
+class AccessibleColorField final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleColorField(ColorField *field)
+        : QAccessibleWidget(field, QAccessible::ColorChooser)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            const QPointF at = static_cast<const ColorField *>(object())->colorLocation();
+            const int degrees = qRound(at.x() / ColorField::kFieldWidth * 360.0);
+            const qint64 saturation = ColorField::saturationAt(at.y());
+            return translated("hue %1 degrees, saturation %2 percent")
+                .arg(degrees)
+                .arg(qRound(double(saturation) / 254.0 * 100.0));
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class AccessibleText final : public QAccessibleWidget
+{
+public:
+    AccessibleText(QWidget *widget, QString (*textOf)(const QObject *))
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+        , m_textOf(textOf)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return m_textOf(object());
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QString (*m_textOf)(const QObject *);
+};
+
+QAccessibleInterface *panelInterface(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("TabButton"))
+        return new AccessibleTab(static_cast<TabButton *>(object));
+    if (className == QLatin1String("OnOffButton"))
+        return new AccessibleOnOff(static_cast<OnOffButton *>(object));
+    if (className == QLatin1String("CustomSlider"))
+        return new AccessibleSlider(static_cast<CustomSlider *>(object));
+    if (className == QLatin1String("TemperatureStrip"))
+        return new AccessibleStrip(static_cast<TemperatureStrip *>(object));
+    if (className == QLatin1String("ColorField"))
+        return new AccessibleColorField(static_cast<ColorField *>(object));
+    if (className == QLatin1String("SceneButton") || className == QLatin1String("ScenesButton"))
+        return new AccessibleButton(static_cast<QWidget *>(object));
+    if (className == QLatin1String("PanelText"))
+        return new AccessibleText(static_cast<QWidget *>(object),
+            [](const QObject *o) { return static_cast<const PanelText *>(o)->text(); });
+    if (className == QLatin1String("SectionHeaderLabel"))
+        return new AccessibleText(static_cast<QWidget *>(object),
+            [](const QObject *o) { return static_cast<const SectionHeaderLabel *>(o)->text(); });
+    return nullptr;
+}
+
+} // namespace
+
+void PanelAccessibility::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(panelInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
