@@ -153,6 +153,9 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(container);
+        // An open panel leaves the light out, or lists it again, at once.
+        connect(m_selector, &LampSelectorView::lightHiddenChanged, settings,
+            &AppSettings::lightVisibilityChanged);
     }
 
 protected:
@@ -279,6 +282,7 @@ void LampSelectorView::syncRows(const QString &preferenceKey)
         if (LampPreferenceToggle *toggle = toggleAt(row);
             toggle && toggle->preferenceKey() == preferenceKey)
             toggle->reload();
+    emit lightHiddenChanged();
 }
 
 QWidget *makeLightsPane(AppSettings *settings)

@@ -33,6 +33,10 @@ public:
     // min(n × 30 + 100, 600).
     static int heightFor(qsizetype lightCount);
 
+signals:
+    // A switch hid or showed a light.
+    void lightHiddenChanged();
+
 private:
     void rebuild();
     void syncRows(const QString &preferenceKey);

@@ -5,6 +5,8 @@
 #include "TestPreferences.h"
 
 #include "core/MiscHelpers.h"
+#include "panel/LightRow.h"
+#include "panel/ListLights.h"
 #include "windows/LampPreferenceToggle.h"
 #include "windows/LampSelectorView.h"
 #include "windows/Panes.h"
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -243,6 +246,36 @@ private slots:
         pane->hide();
         pane->show();
         QCOMPARE(lampIds(view->lights()), QStringList({"2", "3", "1", "4"}));
+    }
+
+    // A light hidden or shown in the pane leaves or rejoins an open panel's list at once,
+    // without waiting for the lights to be published again (a poll whose reply did not change
+    // publishes nothing).
+    void openPanelFollowsTheSwitches()
+    {
+        CoreTestEnv env;
+        env.settings().setLights(lights(3));
+        std::unique_ptr<QWidget> pane(makeLightsPane(&env.settings()));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *view = pane->findChild<LampSelectorView *>("lampSelectorView");
+        ListLights panelList(&env.settings(), env.builders());
+        panelList.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panelList));
+        const auto shownInPanel = [&panelList] {
+            QStringList ids;
+            for (const LightRow *row : panelList.rows())
+                ids << row->light().lamp_id;
+            return ids;
+        };
+        QCOMPARE(shownInPanel(), QStringList({"1", "2", "3"}));
+        QSignalSpy published(&env.settings(), &AppSettings::lightsChanged);
+
+        QTest::mouseClick(view->toggleAt(1)->toggle(), Qt::LeftButton);
+        QCOMPARE(shownInPanel(), QStringList({"1", "3"}));
+        QTest::mouseClick(view->toggleAt(1)->toggle(), Qt::LeftButton);
+        QCOMPARE(shownInPanel(), QStringList({"1", "2", "3"}));
+        QCOMPARE(published.size(), 0);
     }
 };
 
