@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QScrollBar>
@@ -246,6 +247,30 @@ private slots:
         pane->hide();
         pane->show();
         QCOMPARE(lampIds(view->lights()), QStringList({"2", "3", "1", "4"}));
+    }
+
+    // A name longer than its row ends in an ellipsis, never cut off mid-letter; one that
+    // fits shows whole.
+    void longNamesEndInAnEllipsis()
+    {
+        HueLight longName = light("1");
+        longName.name = QString("Reading lamp beside the big armchair in the far corner of the "
+                                "living room, left of the window");
+        LampSelectorView view(prefs(), {longName, light("2")});
+        view.resize(450, view.height());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *label = view.toggleAt(0)->findChild<QLabel *>("lampName");
+        QVERIFY(label);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        QVERIFY(longName.name.startsWith(label->text().chopped(1)));
+        QVERIFY(
+            label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        // Its row leaves the switch whole and inside the list.
+        SwitchToggle *toggle = view.toggleAt(0)->toggle();
+        QVERIFY(toggle->mapTo(view.list()->viewport(), QPoint(toggle->width(), 0)).x()
+            <= view.list()->viewport()->width());
+        QCOMPARE(view.toggleAt(1)->findChild<QLabel *>("lampName")->text(), QString("Lamp 2"));
     }
 
     // A light hidden or shown in the pane leaves or rejoins an open panel's list at once,
