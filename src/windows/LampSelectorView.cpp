@@ -7,6 +7,7 @@
 #include "windows/LampPreferenceToggle.h"
 #include "windows/Panes.h"
 #include "windows/SettingsContainer.h"
+#include "windows/SwitchToggle.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -201,6 +202,12 @@ LampSelectorView::LampSelectorView(
         });
     };
     m_list = list;
+    // The selected row's switch is drawn for the highlight behind it.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int row = 0; row < m_list->count(); ++row)
+            if (LampPreferenceToggle *toggle = toggleAt(row))
+                toggle->toggle()->setOnHighlight(m_list->item(row)->isSelected());
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ImagePlayer;
+class QLabel;
 class Preferences;
 class QPushButton;
 
@@ -24,9 +25,15 @@ signals:
     // The user is done here: the menu panel should open.
     void panelRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void applyColors();
+
     Preferences &m_prefs;
     ImagePlayer *m_player;
+    QLabel *m_sentence;
 };
 
 // The open welcome window, if any.
