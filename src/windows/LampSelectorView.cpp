@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kRowHeight = 30;
+constexpr int kFewestRows = 4; // shown where the screen is short
 
 // The list of lights. Rows are dragged within the list only: a drag carries the rows and a
 // token of the list it started from, and only that list takes the drop. The drop moves
@@ -187,7 +188,7 @@ LampSelectorView::LampSelectorView(
     , m_lights(lights)
 {
     setObjectName(QStringLiteral("lampSelectorView"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     auto *heading = new QLabel(tr("Which lights do you want to control?"), this);
     heading->setObjectName(QStringLiteral("lampSelectorHeading"));
@@ -280,7 +281,17 @@ void LampSelectorView::rebuild()
         connect(row, &LampPreferenceToggle::lightHiddenChanged, this, &LampSelectorView::syncRows);
         m_list->setItemWidget(item, row);
     }
-    setFixedHeight(heightFor(m_lights.size()));
+    // As tall as the rule says, and shorter (down to a few rows; the list scrolls) where the
+    // screen has not that much room.
+    const int height = heightFor(m_lights.size());
+    setMinimumHeight(std::min(height, heightFor(kFewestRows)));
+    setMaximumHeight(height);
+    updateGeometry();
+}
+
+QSize LampSelectorView::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), heightFor(m_lights.size()));
 }
 
 void LampSelectorView::syncRows(const QString &preferenceKey)

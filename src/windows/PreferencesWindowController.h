@@ -5,12 +5,14 @@
 
 class PaneStack;
 class QActionGroup;
+class QScreen;
 class QToolBar;
 class QWidget;
 
 // The settings window: a tool bar with one item (icon above title) per pane over the pane on
-// show, switched without animation. The window takes the size of the pane on show and is not
-// resizable; it is built once and kept for the life of the process, only shown and hidden.
+// show, switched without animation. The window takes the size of the pane on show, up to the
+// available height of its screen (beyond it the pane scrolls), and is not resizable; it is
+// built once and kept for the life of the process, only shown and hidden.
 // Pane bodies are usually SettingsContainer widgets.
 class PreferencesWindowController final : public QObject
 {
@@ -46,9 +48,14 @@ protected:
 
 private:
     void tintIcons();
+    // No taller than the available area of the window's screen: the pane scrolls (or is made
+    // shorter) beyond it.
+    void fitToScreen();
+    void keepOnScreen();
 
     QWidget *m_window = nullptr;
     QToolBar *m_toolBar = nullptr;
     QActionGroup *m_paneActions = nullptr;
     PaneStack *m_stack = nullptr;
+    QScreen *m_watchedScreen = nullptr;
 };

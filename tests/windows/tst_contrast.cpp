@@ -271,7 +271,7 @@ private slots:
         b.name = "Hall";
         b.unique_id = "u2";
         LampSelectorView view(testPreferences(), {a, b});
-        view.resize(450, view.height());
+        view.resize(450, view.sizeHint().height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.list()->setCurrentRow(0);

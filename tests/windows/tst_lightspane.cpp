@@ -114,7 +114,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(bool, scrolls);
         LampSelectorView view(prefs(), lights(count));
-        view.resize(450, view.height());
+        view.resize(450, view.sizeHint().height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.height(), height);
@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, upperHalf);
         QFETCH(QString, order);
         LampSelectorView view(prefs(), lights(4));
-        view.resize(450, view.height());
+        view.resize(450, view.sizeHint().height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         dragRow(view.list(), from, onto, upperHalf);
@@ -257,7 +257,7 @@ private slots:
         longName.name = QString("Reading lamp beside the big armchair in the far corner of the "
                                 "living room, left of the window");
         LampSelectorView view(prefs(), {longName, light("2")});
-        view.resize(450, view.height());
+        view.resize(450, view.sizeHint().height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         auto *label = view.toggleAt(0)->findChild<QLabel *>("lampName");
