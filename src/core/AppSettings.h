@@ -152,6 +152,9 @@ signals:
     void showScenesChanged();
     void showColorBarsForRoomsChanged();
     void showColorBarsForLightsChanged();
+    // A light's "hide_light_" preference changed (the Lights pane switched it): the lists
+    // that leave hidden lights out read the preferences again.
+    void lightVisibilityChanged();
 
 private:
     Preferences &m_prefs;

@@ -168,20 +168,29 @@ QList<HueLight> BridgeConnection::mergeOrderedLightListWithNewLightList(
 template<typename Fetcher, typename Result, typename Handle>
 void BridgeConnection::fetchOnce(Kind kind, Handle handle, void (*unchanged)(BridgeConnection *))
 {
-    if (m_inFlight[kind])
-        return;
-    m_inFlight[kind] = true;
-    QPointer<BridgeConnection> self = this;
     const QString address = m_settings.hueIP();
     const QString key = m_settings.hueKey();
+    // A fetch made with another address or key answers for a bridge (or a key) no longer in
+    // use: it does not hold back this one, whose reply is the only one taken.
+    const std::optional<Pending> &pending = m_inFlight[kind];
+    if (pending && !m_fetchAnew && pending->address == address && pending->key == key)
+        return;
+    const quint64 serial = ++m_nextSerial;
+    m_inFlight[kind] = Pending {serial, address, key};
+    QPointer<BridgeConnection> self = this;
     Fetcher(m_bridge, address, key)
         .fetchIfChanged(lastReplyFor(kind),
-            [self, kind, handle, unchanged, address, key](
+            [self, kind, handle, unchanged, address, key, serial](
                 const std::optional<Result> &result, const BridgeResult &reply) {
                 // The client completes on the GUI thread, after the call has returned.
                 if (!self)
                     return;
-                self->m_inFlight[kind] = false;
+                std::optional<Pending> &awaited = self->m_inFlight[kind];
+                if (!awaited || awaited->serial != serial)
+                    return; // a newer request of this kind was made meanwhile
+                awaited.reset();
+                if (address != self->m_settings.hueIP() || key != self->m_settings.hueKey())
+                    return; // made for a bridge or key no longer in use
                 self->notePollOutcome(kind, address, result && result->index() != 0, reply);
                 if (!result) {
                     if (unchanged)
@@ -413,9 +422,13 @@ void BridgeConnection::connectToBridge(const QString &hueIP, bool askKeyringAgai
                     return;
                 self->m_settings.logger(
                     QStringLiteral("Connecting to Bridge: [") + hueIP + QStringLiteral("]"));
+                // This connect's own fetches, even where older ones (made with the key or
+                // address of before, or just before the disconnect) are still running.
+                self->m_fetchAnew = true;
                 self->fetchLights();
                 self->fetchGroups();
                 self->fetchScenes();
+                self->m_fetchAnew = false;
                 self->ensureBridgeStateRefresherIsRunning();
             });
         } else {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class AppSettings;
 struct BridgeResult;
@@ -29,8 +30,11 @@ class RepeatingTimer;
 
 // The read path: connects to the bridge in AppSettings::hueIP (pairing first when there is no
 // key), fetches lights, groups and scenes, and polls them every 3.5 s while the user is idle.
-// At most one fetch of each kind is in flight: a poll tick that finds the previous fetch of a
-// kind still running skips that kind. A reply whose text equals the last one of its kind that
+// At most one fetch of each kind is in flight for the current address and key: a poll tick
+// that finds the previous fetch of a kind still running skips that kind. A connect, or a change
+// of address or key, fetches anew whatever still runs, and a reply to a request made with
+// another address or key than the current ones, or overtaken by a newer request of its kind,
+// is dropped. A reply whose text equals the last one of its kind that
 // was taken (same bridge, same key) is neither decoded nor published: an idle poll costs little
 // more than its two requests.
 class BridgeConnection final : public QObject
@@ -66,7 +70,8 @@ public:
     // Whether a fetch of any kind is still waiting for its reply to be handled.
     bool fetchInFlight() const
     {
-        return m_inFlight[lightsKind] || m_inFlight[groupsKind] || m_inFlight[scenesKind];
+        return m_inFlight[lightsKind].has_value() || m_inFlight[groupsKind].has_value()
+            || m_inFlight[scenesKind].has_value();
     }
     void stop();
 
@@ -87,7 +92,16 @@ private:
     HueBridge &m_bridge;
     const Clock &m_clock;
     RepeatingTimer *m_timer;
-    bool m_inFlight[kindCount] = {false, false, false};
+    // The request of each kind whose reply is awaited, and what it was made with.
+    struct Pending
+    {
+        quint64 serial = 0;
+        QString address;
+        QString key;
+    };
+    std::optional<Pending> m_inFlight[kindCount];
+    quint64 m_nextSerial = 0;
+    bool m_fetchAnew = false; // the fetches of a connect run whatever is in flight
     // The last reply of each kind that was decoded and published, with what it was fetched by.
     struct LastReply
     {
@@ -100,9 +114,9 @@ private:
     bool m_publishing = false; // a fetch result is being assigned to the settings
     QByteArray lastReplyFor(Kind kind) const; // empty unless still comparable
     void forgetReplies();
-    // Starts a fetch of that kind unless one is still running; handle gets the result on the
-    // GUI thread, after the kind is free again; unchanged runs instead when the reply is the one
-    // taken last time.
+    // Starts a fetch of that kind unless one made with the current address and key is still
+    // running; handle gets the result on the GUI thread, after the kind is free again;
+    // unchanged runs instead when the reply is the one taken last time.
     template<typename Fetcher, typename Result, typename Handle>
     void fetchOnce(Kind kind, Handle handle, void (*unchanged)(BridgeConnection *) = nullptr);
     std::function<void()> m_afterKeyLoaded; // the connect waiting for the key

@@ -28,13 +28,14 @@ ListLights::ListLights(AppSettings *settings, RequestBuilders &builders, QWidget
     connect(settings, &AppSettings::lightsChanged, this, &ListLights::refreshIfShown);
     connect(
         settings, &AppSettings::showColorBarsForLightsChanged, this, &ListLights::refreshIfShown);
+    connect(settings, &AppSettings::lightVisibilityChanged, this, &ListLights::refreshIfShown);
     refresh();
 }
 
 void ListLights::showEvent(QShowEvent *event)
 {
-    // The hide preferences are not watched, and publishes made while hidden were skipped:
-    // showing the list reads everything afresh, before its first paint.
+    // Publishes and changes of the hide preferences made while hidden were skipped: showing
+    // the list reads everything afresh, before its first paint.
     refresh();
     QWidget::showEvent(event);
 }

@@ -52,6 +52,7 @@ QColor popoverBackground(ColorScheme scheme);
 
 // Legibility of a colour on a background (see Legibility.h).
 using Legibility::contrastRatio;
+using Legibility::controlContrast;
 using Legibility::over;
 using Legibility::shapeContrast;
 using Legibility::textContrast;

@@ -26,21 +26,31 @@ PanelPlacement placePanel(const PanelPlacementInput &in)
     }
 
     // The anchor: the icon, or else the point under the pointer.
-    double centreX;
-    int anchorTop;
-    int anchorBottom; // first row below the anchor
-    if (haveIcon) {
-        centreX = in.iconGeometry.x() + in.iconGeometry.width() / 2.0;
-        anchorTop = in.iconGeometry.y();
-        anchorBottom = in.iconGeometry.y() + in.iconGeometry.height();
-    } else {
-        centreX = in.pointer->x();
-        anchorTop = in.pointer->y();
-        anchorBottom = in.pointer->y() + 1;
+    const QRect anchor = haveIcon ? in.iconGeometry : QRect(*in.pointer, QSize(1, 1));
+    const double centreX = haveIcon ? anchor.x() + anchor.width() / 2.0 : in.pointer->x();
+    const double centreY = haveIcon ? anchor.y() + anchor.height() / 2.0 : in.pointer->y();
+    const int anchorTop = anchor.y();
+    const int anchorBottom = anchor.y() + anchor.height(); // first row below the anchor
+    const int freeRight = free.x() + free.width();
+    const int freeBottom = free.y() + free.height();
+
+    // A tray in a strip reserved at the left or right edge (a vertical panel): the panel goes
+    // beside the strip, not under the icon, where the window manager would push it over the
+    // icon. A bar across the top or bottom reserves rows above or below the free area instead,
+    // so an icon there lies outside the free area's rows.
+    const bool besideRows = centreY >= free.y() && centreY < freeBottom;
+    const bool rightStrip = besideRows && anchor.x() >= freeRight;
+    const bool leftStrip = besideRows && anchor.x() + anchor.width() <= free.x();
+    if (rightStrip || leftStrip) {
+        const int x = rightStrip ? std::min(anchor.x(), freeRight) - kGap - width
+                                 : std::max(anchor.x() + anchor.width(), free.x()) + kGap;
+        const int lowest = freeBottom - kGap - height;
+        const int y = std::max(free.y() + kGap, std::min(qRound(centreY - height / 2.0), lowest));
+        out.frame = QRect(x, y, width, height);
+        return out;
     }
 
     int x = qRound(centreX - width / 2.0);
-    const int freeRight = free.x() + free.width();
     if (x + width > freeRight)
         x = freeRight - width - kGap;
     if (x < free.x())
@@ -51,7 +61,7 @@ PanelPlacement placePanel(const PanelPlacementInput &in)
         > in.screenGeometry.y() + in.screenGeometry.height() / 2.0;
     int y;
     if (out.above)
-        y = std::min(anchorTop, free.y() + free.height()) - kGap - height;
+        y = std::min(anchorTop, freeBottom) - kGap - height;
     else
         y = std::max(anchorBottom, free.y()) + kGap;
     out.frame = QRect(x, y, width, height);

@@ -35,5 +35,7 @@ struct PanelPlacement
 // bar holding it, when the free area starts lower), and 5 px above it instead when the icon is
 // in the lower half of the screen. A panel that would pass the right edge of the free area
 // ends 5 px inside it; one that would start left of the free area starts 5 px inside it.
-// Without icon and pointer the panel is centred in the free area.
+// Beside a vertical tray (the icon in a strip reserved at the left or right edge) the panel
+// opens 5 px beside the strip instead, centred on the icon's height and kept 5 px inside the
+// free area's top and bottom. Without icon and pointer the panel is centred in the free area.
 PanelPlacement placePanel(const PanelPlacementInput &in);

@@ -273,6 +273,12 @@ HotkeyView::HotkeyView(AppSettings *settings, GlobalShortcuts *shortcuts, QWidge
                     = registry ? registry->holderOf(keys, names, self) : std::nullopt;
                 return holder ? title(*holder) : QString();
             });
+        // A refusal names the holder of a combination as it was: once any recorder binds, the
+        // holders may have changed and the messages go.
+        connect(recorder, &ShortcutRecorder::shortcutChanged, this, [this] {
+            for (ShortcutRecorder *other : std::as_const(m_recorders))
+                other->clearRefusal();
+        });
     }
     m_shortcuts = shortcuts;
     if (shortcuts) {

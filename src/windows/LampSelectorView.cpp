@@ -7,6 +7,7 @@
 #include "windows/LampPreferenceToggle.h"
 #include "windows/Panes.h"
 #include "windows/SettingsContainer.h"
+#include "windows/SwitchToggle.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kRowHeight = 30;
+constexpr int kFewestRows = 4; // shown where the screen is short
 
 // The list of lights. Rows are dragged within the list only: a drag carries the rows and a
 // token of the list it started from, and only that list takes the drop. The drop moves
@@ -153,6 +155,9 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(container);
+        // An open panel leaves the light out, or lists it again, at once.
+        connect(m_selector, &LampSelectorView::lightHiddenChanged, settings,
+            &AppSettings::lightVisibilityChanged);
     }
 
 protected:
@@ -183,7 +188,7 @@ LampSelectorView::LampSelectorView(
     , m_lights(lights)
 {
     setObjectName(QStringLiteral("lampSelectorView"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     auto *heading = new QLabel(tr("Which lights do you want to control?"), this);
     heading->setObjectName(QStringLiteral("lampSelectorHeading"));
@@ -199,6 +204,12 @@ LampSelectorView::LampSelectorView(
         });
     };
     m_list = list;
+    // The selected row's switch is drawn for the highlight behind it.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int row = 0; row < m_list->count(); ++row)
+            if (LampPreferenceToggle *toggle = toggleAt(row))
+                toggle->toggle()->setOnHighlight(m_list->item(row)->isSelected());
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,7 +284,17 @@ void LampSelectorView::rebuild()
         connect(row, &LampPreferenceToggle::lightHiddenChanged, this, &LampSelectorView::syncRows);
         m_list->setItemWidget(item, row);
     }
-    setFixedHeight(heightFor(m_lights.size()));
+    // As tall as the rule says, and shorter (down to a few rows; the list scrolls) where the
+    // screen has not that much room.
+    const int height = heightFor(m_lights.size());
+    setMinimumHeight(std::min(height, heightFor(kFewestRows)));
+    setMaximumHeight(height);
+    updateGeometry();
+}
+
+QSize LampSelectorView::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), heightFor(m_lights.size()));
 }
 
 void LampSelectorView::syncRows(const QString &preferenceKey)
@@ -282,6 +303,7 @@ void LampSelectorView::syncRows(const QString &preferenceKey)
         if (LampPreferenceToggle *toggle = toggleAt(row);
             toggle && toggle->preferenceKey() == preferenceKey)
             toggle->reload();
+    emit lightHiddenChanged();
 }
 
 QWidget *makeLightsPane(AppSettings *settings)

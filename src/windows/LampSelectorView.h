@@ -32,6 +32,11 @@ public:
 
     // min(n × 30 + 100, 600).
     static int heightFor(qsizetype lightCount);
+    QSize sizeHint() const override;
+
+signals:
+    // A switch hid or showed a light.
+    void lightHiddenChanged();
 
 private:
     void rebuild();

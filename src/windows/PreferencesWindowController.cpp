@@ -10,8 +10,14 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 constexpr int kPaneCount = 5;
@@ -36,17 +42,83 @@ QToolButton:focus { border: 2px solid palette(highlight); padding: 1px 4px; }
 )";
 } // namespace
 
-// The panes, one shown at a time. Only the pane on show is in the layout, so the window takes
-// that pane's size (a QStackedWidget answers for its largest page).
+namespace {
+// The pane on show, as tall as it asks to be up to a limit (what the screen has room for);
+// beyond it the pane scrolls, or, where it can be shorter (a list that scrolls itself), is
+// made shorter.
+class PaneScroller final : public QScrollArea
+{
+public:
+    explicit PaneScroller(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("paneScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setHeightLimit(int limit)
+    {
+        if (limit == m_limit)
+            return;
+        m_limit = limit;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget *pane = widget();
+        if (!pane)
+            return {0, 0};
+        QSize hint = pane->sizeHint()
+                         .expandedTo(pane->minimumSizeHint())
+                         .expandedTo(pane->minimumSize())
+                         .boundedTo(pane->maximumSize());
+        if (pane->hasHeightForWidth())
+            hint.setHeight(std::max(pane->heightForWidth(hint.width()), pane->minimumHeight()));
+        if (m_limit > 0 && hint.height() > m_limit) {
+            // Made shorter as far as it goes; a scroll bar beside it for the rest.
+            const int least
+                = pane->hasHeightForWidth() ? hint.height() : pane->minimumSizeHint().height();
+            if (least > m_limit)
+                hint.rwidth() += verticalScrollBar()->sizeHint().width();
+            hint.setHeight(m_limit);
+        }
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The pane's size changed (a row shown or hidden): so does the window's.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int m_limit = 0; // none
+};
+} // namespace
+
+// The panes, one shown at a time. Only the pane on show is in the scroller, so the window
+// takes that pane's size (a QStackedWidget answers for its largest page).
 class PaneStack final : public QWidget
 {
 public:
     explicit PaneStack(QWidget *parent)
         : QWidget(parent)
         , m_layout(new QVBoxLayout(this))
+        , m_scroller(new PaneScroller(this))
     {
         m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->addWidget(m_scroller);
     }
+    void setHeightLimit(int limit) { m_scroller->setHeightLimit(limit); }
+    QScrollArea *scroller() const { return m_scroller; }
     int count() const { return int(m_pages.size()); }
     int currentIndex() const { return m_current; }
     QWidget *widget(int index) const
@@ -67,7 +139,7 @@ public:
         page->hide();
         m_pages[index] = page;
         if (index == m_current) {
-            m_layout->removeWidget(old);
+            m_scroller->takeWidget();
             m_current = -1;
             setCurrentIndex(index);
         }
@@ -80,16 +152,19 @@ public:
         if (index == m_current || index < 0 || index >= count())
             return;
         if (QWidget *old = widget(m_current)) {
-            m_layout->removeWidget(old);
+            m_scroller->takeWidget();
             old->hide();
+            old->setParent(this);
         }
         m_current = index;
-        m_layout->addWidget(m_pages.at(index));
+        m_scroller->setWidget(m_pages.at(index));
         m_pages.at(index)->show();
+        m_scroller->updateGeometry();
     }
 
 private:
     QVBoxLayout *m_layout;
+    PaneScroller *m_scroller;
     QList<QWidget *> m_pages;
     int m_current = -1;
 };
@@ -241,11 +316,63 @@ bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched != m_window
         && switchPaneByKey(watched, static_cast<QKeyEvent *>(event)))
         return true;
-    if (watched == m_window
-        && (event->type() == QEvent::PaletteChange
-            || event->type() == QEvent::ApplicationPaletteChange))
-        tintIcons();
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+            tintIcons();
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::ScreenChangeInternal:
+            fitToScreen();
+            break;
+        case QEvent::Resize:
+            keepOnScreen();
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void PreferencesWindowController::fitToScreen()
+{
+    QScreen *screen = m_window->screen();
+    if (!screen)
+        return;
+    if (screen != m_watchedScreen) {
+        if (m_watchedScreen)
+            disconnect(m_watchedScreen, nullptr, this, nullptr);
+        m_watchedScreen = screen;
+        connect(screen, &QScreen::availableGeometryChanged, this,
+            &PreferencesWindowController::fitToScreen);
+    }
+    // The window manager's frame is known once the window is on screen; before that, a
+    // title bar's worth is kept free for it.
+    int frame = 0;
+    if (const QWindow *handle = m_window->windowHandle()) {
+        const QMargins margins = handle->frameMargins();
+        frame = margins.top() + margins.bottom();
+    }
+    if (frame == 0 && !m_window->isVisible())
+        frame = m_window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const int chrome = (m_toolBar->isVisible() ? m_toolBar->sizeHint().height() : 0) + 1;
+    m_stack->setHeightLimit(std::max(100, screen->availableGeometry().height() - frame - chrome));
+}
+
+void PreferencesWindowController::keepOnScreen()
+{
+    // A pane that makes the window taller must not push its bottom off the screen.
+    QScreen *screen = m_window->screen();
+    if (!screen || !m_window->isVisible())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = m_window->frameGeometry();
+    if (frame.bottom() > area.bottom() && frame.top() > area.top())
+        m_window->move(m_window->x(),
+            m_window->y() - std::min(frame.bottom() - area.bottom(), frame.top() - area.top()));
 }
 
 void PreferencesWindowController::tintIcons()
@@ -260,6 +387,7 @@ void PreferencesWindowController::tintIcons()
 void PreferencesWindowController::showWindow()
 {
     showPane(Pane::Connection);
+    fitToScreen();
     // A minimised window stays iconic through show() and raise(): clear the state so the
     // window manager maps it again.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);

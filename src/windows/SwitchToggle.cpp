@@ -98,7 +98,7 @@ void SwitchToggle::paintEvent(QPaintEvent *)
     // Track: a neutral groove when off, the highlight colour when on, blended while sliding.
     const bool darkWindow = Theme::isDark(this);
     QColor off = darkWindow ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 45);
-    QColor on = pal.color(QPalette::Highlight);
+    QColor on = pal.color(m_onHighlight ? QPalette::HighlightedText : QPalette::Highlight);
     QColor fill;
     fill.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position,
         off.greenF() + (on.greenF() - off.greenF()) * m_position,
@@ -111,7 +111,7 @@ void SwitchToggle::paintEvent(QPaintEvent *)
     p.drawRoundedRect(track, radius, radius);
 
     if (hasFocus()) {
-        QColor ring = on;
+        QColor ring = pal.color(QPalette::Highlight);
         ring.setAlphaF(0.55);
         p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
@@ -126,6 +126,17 @@ void SwitchToggle::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, isDown() ? 60 : 40));
     p.drawEllipse(knobRect.translated(0, 0.8).adjusted(-0.3, -0.3, 0.3, 0.3));
-    p.setBrush(enabled ? QColor(255, 255, 255) : QColor(235, 235, 235));
+    QColor knobColour = enabled ? QColor(255, 255, 255) : QColor(235, 235, 235);
+    if (m_onHighlight)
+        knobColour = Theme::over(pal.color(QPalette::Highlight), m_position, knobColour);
+    p.setBrush(knobColour);
     p.drawEllipse(knobRect);
+}
+
+void SwitchToggle::setOnHighlight(bool onHighlight)
+{
+    if (onHighlight == m_onHighlight)
+        return;
+    m_onHighlight = onHighlight;
+    update();
 }

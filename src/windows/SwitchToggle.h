@@ -19,6 +19,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Whether the switch sits on the highlight of a selected row: the highlight colour would
+    // not show there, so the track is drawn in the highlighted-text colour instead, with a
+    // knob of the highlight colour.
+    void setOnHighlight(bool onHighlight);
+    bool isOnHighlight() const { return m_onHighlight; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
@@ -32,4 +38,5 @@ private:
 
     QVariantAnimation *m_slide = nullptr;
     double m_position = 0.0; // 0 = off, 1 = on (what is painted)
+    bool m_onHighlight = false;
 };

@@ -1,5 +1,6 @@
 #include "windows/WelcomeView.h"
 
+#include "panel/Theme.h"
 #include "platform/Preferences.h"
 #include "platform/gui/ScreenWithMouse.h"
 #include "windows/ImagePlayer.h"
@@ -42,20 +43,15 @@ WelcomeView::WelcomeView(Preferences &prefs, QWidget *parent)
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
 
-    auto *sentence = new QLabel(tr("This app is very minimal. It only exists in the menu bar at "
-                                   "the top. Click the icon to start."),
-        this);
-    m_sentence = sentence;
+    auto *sentence = m_sentence
+        = new QLabel(tr("This app is very minimal. It only exists in the menu bar at "
+                        "the top. Click the icon to start."),
+            this);
     sentence->setObjectName(QStringLiteral("welcomeSentence"));
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignCenter);
     sentence->setMargin(15);
     sentence->setMaximumWidth(400);
-    QPalette faded = sentence->palette();
-    QColor text = faded.color(QPalette::WindowText);
-    text.setAlphaF(0.8f);
-    faded.setColor(QPalette::WindowText, text);
-    sentence->setPalette(faded);
     // At most five lines, never cut: the label is as high as its wrapped text.
     sentence->setMaximumHeight(5 * sentence->fontMetrics().lineSpacing() + 2 * 15);
     sentence->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -77,6 +73,27 @@ WelcomeView::WelcomeView(Preferences &prefs, QWidget *parent)
 
     connect(button, &QPushButton::clicked, this, &WelcomeView::doneHere);
     connect(m_player, &ImagePlayer::clicked, this, &WelcomeView::doneHere);
+    applyColors();
+}
+
+void WelcomeView::applyColors()
+{
+    // The sentence is a little fainter than the title, and is worked out from the colours of
+    // the moment: the desktop's appearance may arrive (or change) after the window was built.
+    const QPalette inherited = palette();
+    const QColor window = inherited.color(QPalette::Window);
+    const QColor faded = Theme::over(inherited.color(QPalette::WindowText), 0.8, window);
+    QPalette own = m_sentence->palette();
+    own.setColor(
+        QPalette::WindowText, Theme::visibleAgainst(faded, window, 1.0, Theme::textContrast));
+    m_sentence->setPalette(own);
+}
+
+void WelcomeView::changeEvent(QEvent *event)
+{
+    if (Theme::isAppearanceChange(event))
+        applyColors();
+    QWidget::changeEvent(event);
 }
 
 void WelcomeView::setTrayMissing(bool missing)

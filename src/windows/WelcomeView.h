@@ -3,8 +3,8 @@
 #include <QWidget>
 
 class ImagePlayer;
-class Preferences;
 class QLabel;
+class Preferences;
 class QPushButton;
 
 // The first-run welcome: a greeting, where the application lives, the animation and the
@@ -31,7 +31,12 @@ signals:
     // The user is done here: the menu panel should open.
     void panelRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void applyColors();
+
     Preferences &m_prefs;
     ImagePlayer *m_player;
     QLabel *m_sentence = nullptr;

@@ -219,6 +219,66 @@ private slots:
         QCOMPARE(paths(*m_bridge).count("GET /api/KEY/lights"), 1);
     }
 
+    // A connect, or a change of address or key, issues its own fetches even while fetches
+    // made before it are still running (a slow bridge): the lights come at once and a scenes
+    // fetch is not lost until the next quarter hour.
+    void connectFetchesWhileOlderFetchesRun_data()
+    {
+        QTest::addColumn<QByteArray>("newKey");
+        QTest::newRow("disconnect, then connect with the same key") << kKey;
+        QTest::newRow("connect with another key") << kNewKey;
+    }
+    void connectFetchesWhileOlderFetchesRun()
+    {
+        QFETCH(QByteArray, newKey);
+        FixtureBridge::Reply hang;
+        hang.neverReply = true;
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", hang);
+        m_bridge->setReply("GET", "/api/" + kKey + "/scenes", hang);
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(m_bridge->requests().size(), 3);
+        QTRY_COMPARE(env.settings().groups().size(), 1);
+        QVERIFY(env.connection().fetchInFlight());
+
+        env.app.disconnectBridge();
+        QTRY_VERIFY(env.settings().hueKey().isEmpty());
+        m_bridge->setReply("GET", "/api/" + newKey + "/lights", {200, lightsReply({"1", "2"})});
+        m_bridge->setReply("GET", "/api/" + newKey + "/groups", {200, kGroups});
+        m_bridge->setReply("GET", "/api/" + newKey + "/scenes", {200, kScenes});
+        env.settings().setHueKey(newKey);
+        env.app.connectToBridge(m_bridge->address());
+        QTRY_COMPARE(env.settings().lights().size(), 2);
+        QTRY_COMPARE(env.settings().scenes().size(), 1);
+        QVERIFY(env.settings().bridgeConnected());
+        QCOMPARE(paths(*m_bridge).mid(3).count("GET /api/"
+                     + QString::fromUtf8(newKey == kKey ? "KEY" : "NEWKEY") + "/lights"),
+            1);
+    }
+
+    // A reply to a request made with another address or key is dropped: lights fetched before
+    // a disconnect do not come back after it.
+    void replyToAnOldKeyIsDropped()
+    {
+        FixtureBridge::Reply slow {200, lightsReply({"1", "2"})};
+        slow.delayMs = 300;
+        m_bridge->setReply("GET", "/api/" + kKey + "/lights", slow);
+        CoreTestEnv env(m_client);
+        env.settings().setHueIP(m_bridge->address());
+        env.settings().setHueKey(kKey);
+        env.app.fetchLights();
+        QTRY_COMPARE(m_bridge->requests().size(), 1);
+        env.app.disconnectBridge();
+        QTRY_VERIFY(env.settings().hueKey().isEmpty());
+        QTRY_VERIFY(!env.connection().fetchInFlight());
+        CoreTestEnv::settle();
+        QVERIFY(env.settings().lights().isEmpty());
+        QVERIFY(!env.settings().bridgeConnected());
+        QVERIFY(!env.backend->stored.has_value());
+    }
+
     void unreachableBridgeReportsNoConnection()
     {
         CoreTestEnv env(m_client);

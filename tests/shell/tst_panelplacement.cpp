@@ -63,6 +63,29 @@ private slots:
             << QRect() << std::optional<QPoint>(QPoint(500, 1060)) << screen
             << QRect(0, 0, 1920, 1040) << 344 << qint64(330) << QRect(328, 705, 344, 330) << true
             << false;
+        // A vertical tray at a side edge: the panel opens beside it, centred on the icon's
+        // height as far as the free area allows, never over the icon.
+        const QRect rightDock(0, 0, 1872, 1080);
+        const QRect leftDock(48, 0, 1872, 1080);
+        QTest::newRow("right vertical tray: beside it, centred on the icon")
+            << QRect(1884, 500, 24, 24) << noPointer << screen << rightDock << 344 << qint64(400)
+            << QRect(1523, 312, 344, 400) << false << false;
+        QTest::newRow("right vertical tray, icon low: ends 5 px above the bottom")
+            << QRect(1884, 1040, 24, 24) << noPointer << screen << rightDock << 344 << qint64(400)
+            << QRect(1523, 675, 344, 400) << false << false;
+        QTest::newRow("left vertical tray, icon high: starts 5 px below the top")
+            << QRect(12, 10, 24, 24) << noPointer << screen << leftDock << 344 << qint64(400)
+            << QRect(53, 5, 344, 400) << false << false;
+        QTest::newRow("right vertical tray, second screen")
+            << QRect(3174, 300, 24, 24) << noPointer << QRect(1920, 0, 1280, 1024)
+            << QRect(1920, 0, 1240, 1024) << 344 << qint64(300) << QRect(2811, 162, 344, 300)
+            << false << false;
+        QTest::newRow("pointer in a right vertical tray")
+            << QRect() << std::optional<QPoint>(QPoint(1900, 600)) << screen << rightDock << 344
+            << qint64(400) << QRect(1523, 400, 344, 400) << false << false;
+        QTest::newRow("top bar over a right dock: below the icon")
+            << QRect(1890, 0, 24, 28) << noPointer << screen << QRect(0, 28, 1856, 1052) << 200
+            << qint64(330) << QRect(1651, 33, 200, 330) << false << false;
         QTest::newRow("neither icon nor pointer: centred in the free area")
             << QRect() << noPointer << QRect(0, 0, 1000, 800) << QRect(0, 0, 1000, 800) << 200
             << qint64(300) << QRect(400, 250, 200, 300) << false << true;

@@ -11,13 +11,19 @@
 
 #include "platform/gui/GlobalShortcuts.h"
 #include "platform/gui/ShortcutRecorder.h"
+#include "windows/LampPreferenceToggle.h"
+#include "windows/LampSelectorView.h"
 #include "windows/Panes.h"
 #include "windows/PreferencesAdvancedView.h"
 #include "windows/SegmentedControl.h"
+#include "windows/SwitchToggle.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -29,6 +35,8 @@ using namespace SettingsTest;
 namespace {
 
 constexpr double kShape = 1.5;
+constexpr double kControl = 3.0;
+constexpr double kText = 4.5;
 
 QImage render(QWidget *w)
 {
@@ -212,6 +220,75 @@ private slots:
         const QColor circle
             = Contrast::farthest(image, Contrast::inWindow(manual, indicator), window);
         VERIFY_CONTRAST(circle, window, kShape);
+    }
+
+    // The connection pane's small texts on the window, and the quit button: its white title on
+    // its fill, its edge on the window.
+    void connectionPaneTexts_data() { TestPalettes::addAppearanceRows(); }
+    void connectionPaneTexts()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        SettingsTestEnv env;
+        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings(), &env.app));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *version = find<QLabel>(pane.get(), "versionLine");
+        auto *sendDebug = find<QLabel>(pane.get(), "sendDebugLink");
+        auto *quit = find<QPushButton>(pane.get(), "quitButton");
+        QVERIFY(version && sendDebug && quit && sendDebug->isVisible());
+        const QImage image = render(pane.get());
+        const QColor window = Contrast::dominant(image, QRect(2, 2, 12, 12));
+        for (QLabel *label : {version, sendDebug}) {
+            const QColor text
+                = Contrast::farthest(image, Contrast::inWindow(label, label->rect()), window);
+            qInfo("%s", qPrintable(label->text()));
+            VERIFY_CONTRAST(text, window, kText);
+        }
+        const QRect inside = Contrast::inWindow(quit, quit->rect().adjusted(3, 3, -3, -3));
+        const QColor fill = Contrast::dominant(image, inside);
+        const QColor title = Contrast::farthest(image, inside, fill);
+        VERIFY_CONTRAST(title, fill, kText);
+        // Its top edge, above the title.
+        const QColor edge = Contrast::farthest(
+            image, Contrast::inWindow(quit, QRect(6, 0, quit->width() - 12, 2)), window);
+        VERIFY_CONTRAST(edge, window, kControl);
+    }
+
+    // The switch of the selected row in the Lights pane shows on the selection's highlight.
+    void selectedLightSwitch_data() { TestPalettes::addAppearanceRows(); }
+    void selectedLightSwitch()
+    {
+        QFETCH(bool, dark);
+        QPalette palette = dark ? darkPalette() : lightPalette();
+        palette.setColor(QPalette::Highlight, QColor(48, 140, 198)); // a desktop's blue
+        QApplication::setPalette(palette);
+        HueLight a, b;
+        a.lamp_id = "1";
+        a.name = "Desk";
+        a.unique_id = "u1";
+        b.lamp_id = "2";
+        b.name = "Hall";
+        b.unique_id = "u2";
+        LampSelectorView view(testPreferences(), {a, b});
+        view.resize(450, view.sizeHint().height());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.list()->setCurrentRow(0);
+        view.list()->setFocus();
+        QTRY_VERIFY(view.list()->item(0)->isSelected());
+        SwitchToggle *toggle = view.toggleAt(0)->toggle();
+        QVERIFY(toggle->isChecked());
+        const QImage image = render(&view);
+        // The highlight beside the name, and the switch's track left of its knob (on: the
+        // knob sits at the right end).
+        QWidget *row = view.toggleAt(0);
+        const QColor highlight
+            = Contrast::dominant(image, Contrast::inWindow(row, QRect(2, 2, 6, row->height() - 4)));
+        const QRect trackEnd(toggle->width() / 2 - toggle->sizeHint().width() / 2 + 4,
+            toggle->height() / 2 - 2, 4, 4);
+        const QColor track = Contrast::dominant(image, Contrast::inWindow(toggle, trackEnd));
+        VERIFY_CONTRAST(track, highlight, kControl);
     }
 };
 

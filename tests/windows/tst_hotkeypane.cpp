@@ -506,6 +506,81 @@ private slots:
         QCOMPARE(chain.recorder->keySequence(), QKeySequence("Ctrl+Alt+N"));
     }
 
+    // While it records the field says so (a blank focused field looks merely focused), and
+    // however the recording ends the focus stays: the next Tab goes on from this recorder.
+    void recordingShowsAndKeepsFocus_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a combination")
+            << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::AltModifier) << "Ctrl+Alt+K";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << "Ctrl+Alt+N";
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << QString();
+    }
+    void recordingShowsAndKeepsFocus()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, stored);
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+N"));
+        FocusChain chain(&shortcuts, "allLightsOn");
+        chain.window.show();
+        QApplication::setActiveWindow(&chain.window);
+        QVERIFY(QTest::qWaitForWindowActive(&chain.window));
+        auto *field = chain.recorder->findChild<QLineEdit *>();
+        chain.before->setFocus();
+        QTest::keyClick(chain.before, Qt::Key_Tab);
+        QCOMPARE(field->text(), QString("Ctrl+Alt+N"));
+
+        QTest::keyClick(chain.recorder, Qt::Key_Space);
+        QVERIFY(chain.recorder->isRecording());
+        QCOMPARE(field->text(), QString("Recording\u2026"));
+        // Held modifiers show as they are pressed; a plain letter asks for one.
+        QTest::keyPress(chain.recorder, Qt::Key_Control);
+        QVERIFY2(field->text().startsWith("Ctrl+"), qPrintable(field->text()));
+        QTest::keyRelease(chain.recorder, Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString("Recording\u2026"));
+        QTest::keyClick(chain.recorder, Qt::Key_L);
+        QVERIFY(chain.recorder->isRecording());
+        QCOMPARE(field->text(), QString("Add Ctrl, Alt or Super"));
+
+        QTest::keyClick(chain.recorder, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!chain.recorder->isRecording());
+        QCOMPARE(prefs().string("shortcut_allLightsOn").value_or(QString()), stored);
+        QCOMPARE(field->text(), QKeySequence(stored).toString(QKeySequence::NativeText));
+        QVERIFY(chain.recorder->hasFocus());
+        QTest::keyClick(chain.recorder, Qt::Key_Tab);
+        QVERIFY(chain.after->hasFocus());
+    }
+
+    // A refusal beside one recorder is about the combination it was refused: once a later
+    // recording binds (here the holder moving to another combination), the message goes.
+    void refusalGoesWithALaterRecording()
+    {
+        GlobalShortcuts shortcuts(prefs());
+        shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+L"));
+        CoreTestEnv env;
+        std::unique_ptr<QWidget> pane(makeHotkeysPane(&env.settings(), &shortcuts));
+        pane->findChild<HotkeyView *>()->setShortcutsAvailable(true);
+        pane->show();
+        QApplication::setActiveWindow(pane.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        auto *off = find<ShortcutRecorder>(pane.get(), "recorder_allLightsOff");
+        auto *on = find<ShortcutRecorder>(pane.get(), "recorder_allLightsOn");
+        auto *message = find<QLabel>(pane.get(), "recorderMessage_allLightsOff");
+        QTest::mouseClick(off->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::keyClick(off, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(message->isVisibleTo(pane.get()));
+
+        QTest::mouseClick(on->findChild<QLineEdit *>(), Qt::LeftButton);
+        QTest::keyClick(on, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(prefs().string("shortcut_allLightsOn"), QString("Ctrl+Alt+K"));
+        QVERIFY(!message->isVisibleTo(pane.get()));
+        QVERIFY(off->refusal().isEmpty());
+    }
+
     // Which other name of a set already holds a combination: the registry's answer, which the
     // pane's recorders ask before they bind.
     void holderOf_data()

@@ -5,6 +5,8 @@
 #include "TestPreferences.h"
 
 #include "core/MiscHelpers.h"
+#include "panel/LightRow.h"
+#include "panel/ListLights.h"
 #include "windows/LampPreferenceToggle.h"
 #include "windows/LampSelectorView.h"
 #include "windows/Panes.h"
@@ -12,9 +14,11 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -110,7 +114,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(bool, scrolls);
         LampSelectorView view(prefs(), lights(count));
-        view.resize(450, view.height());
+        view.resize(450, view.sizeHint().height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.height(), height);
@@ -179,7 +183,7 @@ private slots:
         QFETCH(bool, upperHalf);
         QFETCH(QString, order);
         LampSelectorView view(prefs(), lights(4));
-        view.resize(450, view.height());
+        view.resize(450, view.sizeHint().height());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         dragRow(view.list(), from, onto, upperHalf);
@@ -243,6 +247,60 @@ private slots:
         pane->hide();
         pane->show();
         QCOMPARE(lampIds(view->lights()), QStringList({"2", "3", "1", "4"}));
+    }
+
+    // A name longer than its row ends in an ellipsis, never cut off mid-letter; one that
+    // fits shows whole.
+    void longNamesEndInAnEllipsis()
+    {
+        HueLight longName = light("1");
+        longName.name = QString("Reading lamp beside the big armchair in the far corner of the "
+                                "living room, left of the window");
+        LampSelectorView view(prefs(), {longName, light("2")});
+        view.resize(450, view.sizeHint().height());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *label = view.toggleAt(0)->findChild<QLabel *>("lampName");
+        QVERIFY(label);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        QVERIFY(longName.name.startsWith(label->text().chopped(1)));
+        QVERIFY(
+            label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        // Its row leaves the switch whole and inside the list.
+        SwitchToggle *toggle = view.toggleAt(0)->toggle();
+        QVERIFY(toggle->mapTo(view.list()->viewport(), QPoint(toggle->width(), 0)).x()
+            <= view.list()->viewport()->width());
+        QCOMPARE(view.toggleAt(1)->findChild<QLabel *>("lampName")->text(), QString("Lamp 2"));
+    }
+
+    // A light hidden or shown in the pane leaves or rejoins an open panel's list at once,
+    // without waiting for the lights to be published again (a poll whose reply did not change
+    // publishes nothing).
+    void openPanelFollowsTheSwitches()
+    {
+        CoreTestEnv env;
+        env.settings().setLights(lights(3));
+        std::unique_ptr<QWidget> pane(makeLightsPane(&env.settings()));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *view = pane->findChild<LampSelectorView *>("lampSelectorView");
+        ListLights panelList(&env.settings(), env.builders());
+        panelList.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panelList));
+        const auto shownInPanel = [&panelList] {
+            QStringList ids;
+            for (const LightRow *row : panelList.rows())
+                ids << row->light().lamp_id;
+            return ids;
+        };
+        QCOMPARE(shownInPanel(), QStringList({"1", "2", "3"}));
+        QSignalSpy published(&env.settings(), &AppSettings::lightsChanged);
+
+        QTest::mouseClick(view->toggleAt(1)->toggle(), Qt::LeftButton);
+        QCOMPARE(shownInPanel(), QStringList({"1", "3"}));
+        QTest::mouseClick(view->toggleAt(1)->toggle(), Qt::LeftButton);
+        QCOMPARE(shownInPanel(), QStringList({"1", "2", "3"}));
+        QCOMPARE(published.size(), 0);
     }
 };
 

@@ -7,10 +7,12 @@ class QIcon;
 // Whether a colour stands out from what lies behind it, by the contrast ratio of WCAG 2: the
 // ratio (L1 + 0.05) / (L2 + 0.05) of the relative luminances of two opaque colours, from 1
 // (the same) to 21 (black and white). A shape needs at least 1.5:1 against its background to
-// show an edge, a text at least 4.5:1 to be read.
+// show an edge, a control that is to be found and operated at least 3:1, a text at least 4.5:1
+// to be read.
 namespace Legibility {
 
 inline constexpr double shapeContrast = 1.5;
+inline constexpr double controlContrast = 3.0;
 inline constexpr double textContrast = 4.5;
 
 double luminance(const QColor &c);

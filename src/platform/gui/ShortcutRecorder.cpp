@@ -58,6 +58,26 @@ bool standsAlone(int key)
     }
 }
 
+// The modifier a modifier key stands for. Key events of X11 carry the modifiers as they were
+// before the key went down or up, so that key's own part is added or taken away here.
+Qt::KeyboardModifiers modifierOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return Qt::MetaModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
 // "Ctrl+Alt+…" for the modifiers held so far, in the platform's own names.
 QString heldModifiersText(Qt::KeyboardModifiers modifiers)
 {
@@ -195,26 +215,23 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & kRecordedModifiers;
     if (isModifierKey(key)) {
-        showPrompt(heldModifiersText(mods));
+        showPrompt(heldModifiersText(mods | modifierOf(key)));
         return;
     }
     const bool plain = !(mods & ~Qt::KeypadModifier);
+    // However it ends, the focus stays here: the next Tab goes on from this recorder.
     if (plain && key == Qt::Key_Escape) {
         stopRecording();
-        clearFocus();
         return;
     }
     if (plain && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
         bind(QKeySequence());
         stopRecording();
-        clearFocus();
         return;
     }
     const QKeyCombination combination(mods, Qt::Key(key));
     if (!isAcceptable(combination)) {
-        showPrompt(QString());
-        if (m_field)
-            m_field->setPlaceholderText(tr("Add Ctrl, Alt or Super"));
+        showPrompt(tr("Add Ctrl, Alt or Super"));
         return;
     }
     const QKeySequence keys(combination);
@@ -228,14 +245,13 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
     }
     bind(keys);
     stopRecording();
-    clearFocus();
 }
 
 void ShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
 {
     event->accept();
     if (m_recording && isModifierKey(event->key()))
-        showPrompt(heldModifiersText(event->modifiers()));
+        showPrompt(heldModifiersText(event->modifiers() & ~modifierOf(event->key())));
 }
 
 void ShortcutRecorder::focusInEvent(QFocusEvent *event)
@@ -279,6 +295,11 @@ void ShortcutRecorder::startRecording()
     showPrompt(QString());
 }
 
+void ShortcutRecorder::clearRefusal()
+{
+    setRefusal(QString());
+}
+
 void ShortcutRecorder::stopRecording()
 {
     if (!m_recording)
@@ -314,8 +335,9 @@ void ShortcutRecorder::showPrompt(const QString &prompt)
 {
     if (!m_field)
         return;
+    // As text, not as a placeholder: a focused line edit with centred text shows no
+    // placeholder, and the field would look merely focused.
     m_updating = true;
-    m_field->setText(prompt);
+    m_field->setText(prompt.isEmpty() ? tr("Recording\u2026") : prompt);
     m_updating = false;
-    m_field->setPlaceholderText(tr("Press Keys"));
 }

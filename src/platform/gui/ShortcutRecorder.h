@@ -11,9 +11,11 @@ class QLineEdit;
 // one, a single key with its modifiers, after a click into it, or Space or Return while it has
 // the focus, when the user presses the keys. What it records is bound and stored through
 // GlobalShortcuts at once, unless another name holds the combination already: then it is
-// refused with a message and the binding stays. The clear button (or Backspace while
-// recording) unbinds the name; Escape ends recording without a change. Tab and Backtab move
-// the focus on, recording or not: the keyboard user is never trapped here.
+// refused with a message and the binding stays. While recording the field says
+// "Recording…" (then the modifiers held so far). The clear button (or Backspace while
+// recording) unbinds the name; Escape ends recording without a change. A recording leaves
+// the focus where it is; Tab and Backtab move it on, recording or not: the keyboard user is
+// never trapped here.
 // While it records, the registry's key grabs are suspended so the keys reach this field.
 class ShortcutRecorder final : public QKeySequenceEdit
 {
@@ -35,6 +37,8 @@ public:
     void setHolderLookup(std::function<QString(const QKeySequence &)> holderOf);
     // Why the last combination was refused; empty once the recorder records or binds again.
     QString refusal() const { return m_refusal; }
+    // Lets a refusal go that no longer holds (another recorder bound something since).
+    void clearRefusal();
 
 signals:
     // A combination was bound, or the binding cleared (empty).
