@@ -117,7 +117,7 @@ QString SingleInstance::objectPath() const
 }
 
 SingleInstance::ActionRequest SingleInstance::requestAction(const QString &serviceName,
-    const QString &name, const QStringList &names, QDBusConnection bus,
+    const QString &name, const QStringList &names, const QDBusConnection &bus,
     std::chrono::milliseconds timeout)
 {
     if (!names.contains(name))

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include <QDBusConnection>
+class QDBusConnection;
 class QDBusMessage;
 
 // One Lanterly per session. The first launch owns a well-known name on the session bus and
@@ -65,7 +65,7 @@ public:
     // Asks the instance owning serviceName on bus to perform the action name, after checking
     // name against names. Blocks for at most timeout: for the command line, never for a window.
     static ActionRequest requestAction(const QString &serviceName, const QString &name,
-        const QStringList &names, QDBusConnection bus,
+        const QStringList &names, const QDBusConnection &bus,
         std::chrono::milliseconds timeout = kHandOverTimeout);
 
     QString serviceName() const { return m_serviceName; }

@@ -292,9 +292,9 @@ void AppShell::togglePopover(
         const bool panelWasShown = m_windowController && m_windowController->isShown();
         if (panelWasShown)
             m_windowController->close();
-        // Elsewhere than X11 the tray draws the menu itself; one shown by hand there would be
-        // a window of its own in the middle of the screen.
-        if (!m_contextMenu || QGuiApplication::platformName() != QLatin1String("xcb"))
+        // Under Wayland the tray draws the menu itself; one shown by hand there would be a
+        // window of its own in the middle of the screen.
+        if (!m_contextMenu || QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
             return;
         // An X11 tray has opened the menu at the pointer, over the icon; it belongs under the
         // icon. A tray that does not tell where the icon is leaves the pointer as the place.

@@ -40,6 +40,11 @@ StatusBarMenuWindowController::~StatusBarMenuWindowController()
     delete m_window;
 }
 
+void StatusBarMenuWindowController::setStatusItem(QSystemTrayIcon *statusItem)
+{
+    m_statusItem = statusItem;
+}
+
 void StatusBarMenuWindowController::showWindow()
 {
     // A fade still running would hide the panel we are about to show.

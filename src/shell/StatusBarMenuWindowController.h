@@ -50,7 +50,7 @@ public:
 
     PanelWindow *window() const { return m_window; }
     // The tray icon, once there is one (under Wayland it may come after the panel).
-    void setStatusItem(QSystemTrayIcon *statusItem) { m_statusItem = statusItem; }
+    void setStatusItem(QSystemTrayIcon *statusItem);
     // Whether closing fades the panel out (the platform can make windows translucent).
     bool fades() const { return m_fades; }
 

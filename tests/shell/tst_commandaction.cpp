@@ -7,6 +7,8 @@
 #include "core/HotKeys.h"
 #include "platform/SingleInstance.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QProcess>
 #include <QSignalSpy>
