@@ -143,7 +143,7 @@ QString fetchString(const QString &address, const DiscoverySettings &settings,
         && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         fail(reply->errorString());
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
+    QString text = decoder.decode(body);
     if (decoder.hasError())
         return {};
     return text;
@@ -208,7 +208,7 @@ QString detectBridge(
     if (cancel.isCancelled())
         return cancelled();
 
-    const QString ip = zeroConf.foundIp();
+    QString ip = zeroConf.foundIp();
     if (ip.isEmpty()) {
         say(QStringLiteral("[detectBridge] [FAILED] ZeroConf giving up..."));
         return {};
