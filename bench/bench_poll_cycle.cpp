@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
     CredentialStore credentials(std::make_unique<InMemoryCredentialBackend>());
     AppDelegate core(prefs, credentials, client, Clock::system());
     core.setBridgeDetector([] { return QString(); }); // never a search of a network
-    AppShell shell(core);
+    AppShell shell(core, QString()); // no diagnostic script
     shell.applicationDidFinishLaunching();
     shell.preferencesWindowController(); // built as after the user opened it once
     AppSettings &settings = *core.settings;

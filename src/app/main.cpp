@@ -2,6 +2,7 @@
 #include "bridge/HueBridge.h"
 #include "core/AppDelegate.h"
 #include "core/Clock.h"
+#include "core/MiscHelpers.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
@@ -79,7 +80,7 @@ int main(int argc, char *argv[])
     CredentialStore credentials(makeKeychainCredentialBackend());
     HueBridge bridge = HueBridge::withBundledCertificates();
     AppDelegate core(preferences, credentials, bridge, Clock::system());
-    AppShell shell(core);
+    AppShell shell(core, scriptsDirectory());
     ui = &shell;
 
     const int status = QApplication::exec();

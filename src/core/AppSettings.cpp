@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/MiscHelpers.h"
-#include "core/NotificationCenter.h"
 #include "platform/Preferences.h"
 
 #include <QPointer>
@@ -143,7 +142,7 @@ void AppSettings::setShowColorBarsForLights(bool v)
 
 void AppSettings::setActiveMainPanel(MainPanels v)
 {
-    // The reload runs after the current work, so the height posted below still comes from
+    // The reload runs after the current work, so the height emitted below still comes from
     // the presets as they stood before this change.
     UI([self = QPointer<AppSettings>(this)] {
         if (self)
@@ -152,8 +151,7 @@ void AppSettings::setActiveMainPanel(MainPanels v)
     m_activeMainPanel = v;
     emit activeMainPanelChanged();
     m_prefs.setInteger(QStringLiteral("activePanel"), rawValue(v));
-    NotificationCenter::defaultCenter().post(
-        kWindowResizePlease, {{QStringLiteral("height"), getCurrentPreferredWindowHeight()}});
+    emit windowResizeRequested(getCurrentPreferredWindowHeight());
 }
 
 void AppSettings::reloadPreferredHeights()

@@ -107,7 +107,7 @@ public:
     void setPresetWindowHeightScenes(qint64 v);
     MainPanels activeMainPanel() const { return m_activeMainPanel; }
     // Every assignment, also of the current value: schedules a reload of the height presets,
-    // stores "activePanel" and posts "windowResizePlease" with the new tab's height.
+    // stores "activePanel" and emits windowResizeRequested with the new tab's height.
     void setActiveMainPanel(MainPanels v);
     bool showScenes() const { return m_showScenes; }
     void setShowScenes(bool v); // stores "showScenes"; false also stores 0 under "activePanel"
@@ -145,6 +145,8 @@ signals:
     void showScenesChanged();
     void showColorBarsForRoomsChanged();
     void showColorBarsForLightsChanged();
+    // The panel should take this height (the active tab's preferred height).
+    void windowResizeRequested(qint64 height);
 
 private:
     Preferences &m_prefs;

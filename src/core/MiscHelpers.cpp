@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMutex>
 #include <QPointer>
 #include <QProcess>
 #include <QTextStream>
@@ -22,24 +21,8 @@ void UI(std::function<void()> fn)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
-namespace {
-QMutex scriptsDirMutex;
-QString scriptsDirOverride;
-} // namespace
-
-void setScriptsDirectoryForTesting(const QString &dir)
-{
-    QMutexLocker lock(&scriptsDirMutex);
-    scriptsDirOverride = dir;
-}
-
 QString scriptsDirectory()
 {
-    {
-        QMutexLocker lock(&scriptsDirMutex);
-        if (!scriptsDirOverride.isEmpty())
-            return scriptsDirOverride;
-    }
     // A build tree keeps the scripts beside the executable; an installed program finds them
     // under the data directory of the prefix it was built for.
     const QString besideBinary
@@ -49,7 +32,8 @@ QString scriptsDirectory()
     return QStringLiteral(LANTERLY_SCRIPTS_DIR);
 }
 
-QString run_script(const QString &script, const QStringList &args, const CancelToken &cancel)
+QString run_script(const QString &scriptsDir, const QString &script, const QStringList &args,
+    const CancelToken &cancel)
 {
     QTextStream out(stdout);
     const QString rule(39, QLatin1Char('-'));
@@ -57,7 +41,7 @@ QString run_script(const QString &script, const QStringList &args, const CancelT
         << "-----DEPRECATED USE OF RUN_SCRIPT: " << script << Qt::endl
         << rule << Qt::endl;
 
-    const QString path = scriptsDirectory() + QLatin1Char('/') + script + QStringLiteral(".rb");
+    const QString path = scriptsDir + QLatin1Char('/') + script + QStringLiteral(".rb");
     if (!QFileInfo(path).isFile() || cancel.isCancelled())
         return {};
     if (onGuiThread()) {

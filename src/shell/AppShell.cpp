@@ -4,7 +4,6 @@
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
 #include "core/MiscHelpers.h"
-#include "core/NotificationCenter.h"
 #include "core/RequestBuilders.h"
 #include "panel/ContentView.h"
 #include "platform/Autostart.h"
@@ -24,7 +23,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QMetaType>
 #include <QPointer>
 #include <QTextStream>
 #include <QUrl>
@@ -40,28 +38,12 @@ QUrl websitePage(const QString &path)
         base.chop(1);
     return QUrl(base + path);
 }
-
-bool isInteger(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
-AppShell::AppShell(AppDelegate &core, QObject *parent)
+AppShell::AppShell(AppDelegate &core, const QString &scriptsDir, QObject *parent)
     : QObject(parent)
     , m_core(core)
+    , m_scriptsDir(scriptsDir)
 {
 }
 
@@ -135,7 +117,7 @@ PreferencesWindowController *AppShell::preferencesWindowController()
     m_preferencesWindowController = new PreferencesWindowController(this);
     using Pane = PreferencesWindowController::Pane;
     m_preferencesWindowController->setPaneWidget(
-        Pane::Connection, makeConnectionPane(settings, &m_core));
+        Pane::Connection, makeConnectionPane(settings, &m_core, m_debugWindow, m_scriptsDir));
     m_preferencesWindowController->setPaneWidget(Pane::Advanced, makeAdvancedPane(settings));
     m_preferencesWindowController->setPaneWidget(Pane::Lights, makeLightsPane(settings));
     m_preferencesWindowController->setPaneWidget(
@@ -149,11 +131,7 @@ void AppShell::fileNotifications()
     m_power = new SystemPower(this);
     connect(m_power, &SystemPower::resumed, &m_core, &AppDelegate::onWakeNote);
     connect(m_power, &SystemPower::aboutToSleep, &m_core, &AppDelegate::onSleepNote);
-    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-        [this](const QString &name, const QVariantMap &userInfo) {
-            if (name == kWindowResizePlease)
-                resizePlease(userInfo);
-        });
+    connect(m_core.settings, &AppSettings::windowResizeRequested, this, &AppShell::resizePlease);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_core, &AppDelegate::applicationWillTerminate);
 }
 
@@ -313,12 +291,8 @@ void AppShell::openFeedback()
     QDesktopServices::openUrl(websitePage(QStringLiteral("/feedback")));
 }
 
-void AppShell::resizePlease(const QVariantMap &userInfo)
+void AppShell::resizePlease(qint64 h)
 {
-    const QVariant height = userInfo.value(QStringLiteral("height"));
-    if (!isInteger(height))
-        return;
-    const qint64 h = height.toLongLong();
     QPointer<StatusBarMenuWindowController> controller(m_windowController);
     UI([controller, h] {
         if (controller)
@@ -328,7 +302,7 @@ void AppShell::resizePlease(const QVariantMap &userInfo)
 
 void AppShell::showWelcomeWindow()
 {
-    WelcomeView *view = ::showWelcomeWindow(m_core.preferences());
+    WelcomeView *view = ::showWelcomeWindow(m_welcomeWindow, m_core.preferences());
     connect(view, &WelcomeView::panelRequested, this, [this] {
         if (m_windowController)
             m_windowController->showWindow();

@@ -19,9 +19,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, QWidget *parent)
+ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow,
+    const QString &scriptsDir, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_debugWindow(debugWindow)
+    , m_scriptsDir(scriptsDir)
     , m_terminate([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("ConnectionView"));
@@ -51,7 +54,8 @@ ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, QWidget
     QPalette grey = m_version->palette();
     grey.setColor(QPalette::WindowText, QColor(142, 142, 147));
     m_version->setPalette(grey);
-    connect(m_version, &LinkLabel::clicked, this, [this] { showDebugWindow(m_settings); });
+    connect(m_version, &LinkLabel::clicked, this,
+        [this] { showDebugWindow(m_debugWindow, m_settings, m_scriptsDir); });
     footer->addWidget(
         SettingsContainer::padded(m_version, QMargins(0, 15, 0, 0)), 0, Qt::AlignBottom);
     footer->addStretch();
@@ -100,7 +104,7 @@ void ConnectionView::updateFace()
 void ConnectionView::sendDebug()
 {
     // The script's output and success are not reported: the thanks come at once.
-    sendDebugData(*m_settings);
+    sendDebugData(*m_settings, m_scriptsDir);
     QPointer<ConnectionView> self(this);
     UI([self] {
         if (!self)
@@ -120,10 +124,11 @@ void ConnectionView::askToQuit()
     });
 }
 
-QWidget *makeConnectionPane(AppSettings *settings, AppDelegate *core)
+QWidget *makeConnectionPane(
+    AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow, const QString &scriptsDir)
 {
     auto *pane = new SettingsContainer(450);
     pane->setObjectName(QStringLiteral("PreferencesGeneralView"));
-    pane->addSection(QString(), new ConnectionView(settings, core));
+    pane->addSection(QString(), new ConnectionView(settings, core, debugWindow, scriptsDir));
     return pane;
 }

@@ -28,6 +28,3 @@ private:
     Preferences &m_prefs;
     ImagePlayer *m_player;
 };
-
-// The open welcome window, if any.
-QWidget *welcomeWindow();

@@ -2,7 +2,6 @@
 
 #include "LanterlyConfig.h"
 #include "RefusedPort.h"
-#include "core/NotificationCenter.h"
 #include "panel/ContentView.h"
 #include "platform/SystemPower.h"
 #include "platform/gui/GlobalShortcuts.h"
@@ -480,17 +479,12 @@ private slots:
 
     void resizeNotificationRepositionsThePanel_data()
     {
-        QTest::addColumn<QVariantMap>("userInfo");
         QTest::addColumn<int>("height");
-        QTest::newRow("integer height") << QVariantMap {{"height", qint64(450)}} << 450;
-        QTest::newRow("int height") << QVariantMap {{"height", 330}} << 330;
-        QTest::newRow("height as text") << QVariantMap {{"height", "330"}} << 280;
-        QTest::newRow("no height") << QVariantMap {{"width", 330}} << 280;
-        QTest::newRow("no user info") << QVariantMap() << 280;
+        QTest::newRow("taller") << 450;
+        QTest::newRow("the empty list's height") << 330;
     }
     void resizeNotificationRepositionsThePanel()
     {
-        QFETCH(QVariantMap, userInfo);
         QFETCH(int, height);
         ShellTestEnv env;
         env.start();
@@ -499,7 +493,7 @@ private slots:
         StatusBarMenuWindowController *panel = env.shell.windowController();
         env.shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
         QCOMPARE(panel->window()->height(), 280);
-        NotificationCenter::defaultCenter().post(kWindowResizePlease, userInfo);
+        emit env.settings().windowResizeRequested(height);
         QCOMPARE(panel->window()->height(), 280); // later, not in place
         env.settle();
         QCOMPARE(panel->window()->height(), height);

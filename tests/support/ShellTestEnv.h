@@ -29,7 +29,7 @@ public:
         , credentials(std::unique_ptr<CredentialBackend>(backend))
         , ownClient(bridgeClient ? nullptr : new HueBridge({}))
         , core(testPreferences(), credentials, bridgeClient ? *bridgeClient : *ownClient, clock)
-        , shell(core)
+        , shell(core, QString()) // no diagnostic script
     {
         auto counter = discoveries;
         core.setBridgeDetector([counter] {

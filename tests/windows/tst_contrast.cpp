@@ -14,6 +14,7 @@
 #include "windows/Panes.h"
 #include "windows/PreferencesAdvancedView.h"
 #include "windows/SegmentedControl.h"
+#include "windows/WindowSlot.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -195,7 +196,9 @@ private slots:
         QFETCH(bool, dark);
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         SettingsTestEnv env;
-        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings(), &env.app));
+        WindowSlot debugWindow;
+        std::unique_ptr<QWidget> pane(
+            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         auto *manual = find<QRadioButton>(pane.get(), "manualMode");
