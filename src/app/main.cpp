@@ -2,11 +2,12 @@
 #include "bridge/HueBridge.h"
 #include "core/AppDelegate.h"
 #include "core/Clock.h"
-#include "core/MiscHelpers.h"
+#include "core/RunScript.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemLog.h"
 #include "platform/UnixSignals.h"
 #include "platform/gui/ColorSchemeWatcher.h"
 #include "platform/gui/Translation.h"
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Console lines (the system log's info) go to standard output as they are.
+    installConsoleOutput();
     // A kill, Ctrl+C or the end of the session quits like the menu's Quit.
     UnixSignals quitSignals;
     QObject::connect(&quitSignals, &UnixSignals::received, &app, &QCoreApplication::quit);
@@ -51,9 +54,8 @@ int main(int argc, char *argv[])
     AppShell *ui = nullptr; // built below; the answer comes on an event-loop turn, after it
     instance.claim([&instance, &ui](const SingleInstance::Claim &claim) {
         if (!claim.message.isEmpty())
-            std::printf("%s\n", qPrintable(claim.message));
+            consoleLine(claim.message);
         if (claim.role != SingleInstance::Role::Primary) {
-            std::fflush(stdout);
             QCoreApplication::exit(claim.role == SingleInstance::Role::HandedOver ? 0 : 1);
             return;
         }

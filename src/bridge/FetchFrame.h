@@ -5,8 +5,8 @@
 // (the one a poller saw before) is not decoded: withData gets no result then. Every decoded
 // reply's bytes come along (empty on failure), for the caller to hand back next time.
 
-#include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
+#include "platform/SystemLog.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "core/BridgeConnection.h"
 #include "core/Clock.h"
 #include "core/HotkeyActions.h"
-#include "core/MiscHelpers.h"
+#include "core/InAppLog.h"
 #include "core/RequestBuilders.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"

@@ -1,11 +1,11 @@
 #include "core/AppSettings.h"
 
 #include "core/Clock.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QPointer>
-#include <QTextStream>
 
 AppSettings::AppSettings(Preferences &prefs, const Clock &clock, QObject *parent)
     : QObject(parent)
@@ -176,7 +176,7 @@ qint64 AppSettings::getCurrentPreferredWindowHeight() const
 
 void AppSettings::logger(const QString &s)
 {
-    QTextStream(stdout) << s << Qt::endl;
+    consoleLine(s);
     if (m_log.size() > 1000)
         m_log.clear();
     m_log.append(s);

@@ -1,12 +1,13 @@
 #include "core/DebugReport.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/QuitToken.h"
+#include "core/RunScript.h"
 
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <QTextStream>
 
 QStringList maskedLog(const QStringList &log, const QString &apiKey)
 {

@@ -1,7 +1,7 @@
 #include "panel/GroupRow.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+
 #include "panel/Icons.h"
 #include "panel/PanelText.h"
 #include "panel/ScenesPopover.h"

@@ -3,11 +3,12 @@
 #include "LanterlyConfig.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "core/RequestBuilders.h"
 #include "panel/ContentView.h"
 #include "platform/Autostart.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 #include "platform/SystemPower.h"
 #include "platform/gui/GlobalShortcuts.h"
 #include "shell/StatusBarMenuWindowController.h"
@@ -24,7 +25,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
-#include <QTextStream>
 #include <QUrl>
 #include <QWindow>
 #include <utility>
@@ -159,9 +159,8 @@ void AppShell::createStatusItem()
         [this, settings] { m_statusBarItem->setIcon(statusIcon(settings->appIcon())); });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // The icon appears as soon as a tray does; until then the hotkeys still work.
-        QTextStream(stdout) << "No system tray is available: the Lanterly icon cannot be shown "
-                               "until the desktop provides one."
-                            << Qt::endl;
+        consoleLine(QStringLiteral("No system tray is available: the Lanterly icon cannot be "
+                                   "shown until the desktop provides one."));
     }
     m_statusBarItem->show();
 }

@@ -1,11 +1,11 @@
 #include "windows/ConfigurationPart.h"
 
-#include "bridge/ConsoleLine.h"
 #include "bridge/HueDiscovery.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
+#include "platform/SystemLog.h"
 #include "platform/gui/Divider.h"
 #include "windows/LinkExplainer.h"
 #include "windows/SettingsContainer.h"

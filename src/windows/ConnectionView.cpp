@@ -3,7 +3,8 @@
 #include "core/DebugReport.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/ReleaseVersion.h"
 #include "panel/QuitConfirmation.h"
 #include "panel/Theme.h"
 #include "platform/gui/Divider.h"

@@ -4,7 +4,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+
 #include "panel/Theme.h"
 #include "platform/gui/Divider.h"
 #include "platform/gui/ScreenWithMouse.h"

@@ -1,5 +1,5 @@
 #include "FetchOverFixture.h"
-#include "bridge/HueGroupsProtocol.h"
+#include "bridge/HueCommunicationGroups.h"
 
 #include <QTest>
 

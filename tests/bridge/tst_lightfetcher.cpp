@@ -1,5 +1,5 @@
 #include "FetchOverFixture.h"
-#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueCommunicationLights.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "FetchOverFixture.h"
-#include "bridge/HueScenesProtocol.h"
+#include "bridge/HueCommunicationScenes.h"
 
 #include <QTest>
 

@@ -3,6 +3,7 @@
 #include "RefusedPort.h"
 #include "bridge/HueBridge.h"
 #include "core/RequestBuilders.h"
+#include "platform/SystemLog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -44,7 +45,8 @@ QStringList paths(const FixtureBridge &bridge)
     return out;
 }
 
-// Everything written to standard output while it lives ends up in text().
+// Everything written to standard output while it lives, console lines included, ends up in
+// text().
 class StdoutCapture
 {
 public:
@@ -54,6 +56,7 @@ public:
         std::fflush(stdout);
         m_saved = dup(STDOUT_FILENO);
         dup2(m_file.handle(), STDOUT_FILENO);
+        m_handler = installConsoleOutput();
     }
     ~StdoutCapture() { restore(); }
     QByteArray text()
@@ -68,6 +71,7 @@ private:
     {
         if (m_saved < 0)
             return;
+        qInstallMessageHandler(m_handler);
         std::fflush(stdout);
         dup2(m_saved, STDOUT_FILENO);
         close(m_saved);
@@ -75,6 +79,7 @@ private:
     }
     QTemporaryFile m_file;
     int m_saved = -1;
+    QtMessageHandler m_handler = nullptr;
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/DebugReport.h"
-#include "core/MiscHelpers.h"
+
 #include "platform/Preferences.h"
 
 #include <QFile>

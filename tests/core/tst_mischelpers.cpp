@@ -1,5 +1,7 @@
 #include "StandInScripts.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/ReleaseVersion.h"
+#include "core/RunScript.h"
 
 #include <QCoreApplication>
 #include <QFile>

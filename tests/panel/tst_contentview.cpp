@@ -3,7 +3,7 @@
 #include "PanelTestEnv.h"
 #include "TestPreferences.h"
 #include "bridge/HueBridge.h"
-#include "core/MiscHelpers.h"
+#include "core/ReleaseVersion.h"
 #include "panel/BodyView.h"
 #include "panel/ContentView.h"
 #include "panel/ListGroups.h"

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@
 
 namespace {
 
-// Collects what is written to the process's standard output while it lives.
+// Collects what is written to the process's standard output while it lives, console lines
+// included (they reach it as in the application).
 class StdoutCapture
 {
 public:
@@ -31,6 +33,7 @@ public:
         FILE *f = std::fopen(QFile::encodeName(path).constData(), "w");
         ::dup2(::fileno(f), STDOUT_FILENO);
         std::fclose(f);
+        m_handler = installConsoleOutput();
     }
     ~StdoutCapture() { restore(); }
     QString text()
@@ -45,6 +48,7 @@ private:
     {
         if (m_saved < 0)
             return;
+        qInstallMessageHandler(m_handler);
         std::fflush(stdout);
         ::dup2(m_saved, STDOUT_FILENO);
         ::close(m_saved);
@@ -52,6 +56,7 @@ private:
     }
     QString m_path;
     int m_saved = -1;
+    QtMessageHandler m_handler = nullptr;
 };
 
 QByteArray readAll(const QString &path)

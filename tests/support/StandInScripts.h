@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MiscHelpers.h"
+#include "core/RunScript.h"
 
 #include <QByteArray>
 #include <QFile>

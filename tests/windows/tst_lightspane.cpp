@@ -4,7 +4,6 @@
 #include "CoreTestEnv.h"
 #include "TestPreferences.h"
 
-#include "core/MiscHelpers.h"
 #include "windows/LampPreferenceToggle.h"
 #include "windows/LampSelectorView.h"
 #include "windows/Panes.h"

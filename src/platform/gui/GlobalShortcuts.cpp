@@ -1,11 +1,11 @@
 #include "platform/gui/GlobalShortcuts.h"
 
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QList>
-#include <QTextStream>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -205,7 +205,7 @@ void GlobalShortcuts::report(const QString &message)
     if (m_messageHandler)
         m_messageHandler(message);
     else
-        QTextStream(stdout) << message << Qt::endl;
+        consoleLine(message);
 }
 
 void GlobalShortcuts::onKeyUp(const QString &name, std::function<void()> handler)

@@ -1,25 +1,12 @@
-#include "core/MiscHelpers.h"
+#include "core/RunScript.h"
 
 #include "LanterlyConfig.h"
-#include "core/AppSettings.h"
 #include "platform/GuiThread.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
-#include <QTextStream>
-#include <QThreadPool>
-
-void BG(std::function<void()> fn)
-{
-    QThreadPool::globalInstance()->start(std::move(fn));
-}
-
-void UI(std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
 
 QString scriptsDirectory()
 {
@@ -35,17 +22,16 @@ QString scriptsDirectory()
 QString run_script(const QString &scriptsDir, const QString &script, const QStringList &args,
     const CancelToken &cancel)
 {
-    QTextStream out(stdout);
     const QString rule(39, QLatin1Char('-'));
-    out << rule << Qt::endl
-        << "-----DEPRECATED USE OF RUN_SCRIPT: " << script << Qt::endl
-        << rule << Qt::endl;
+    consoleLine(rule);
+    consoleLine(QStringLiteral("-----DEPRECATED USE OF RUN_SCRIPT: ") + script);
+    consoleLine(rule);
 
     const QString path = scriptsDir + QLatin1Char('/') + script + QStringLiteral(".rb");
     if (!QFileInfo(path).isFile() || cancel.isCancelled())
         return {};
     if (onGuiThread()) {
-        out << "run_script refused on the GUI thread, which never waits." << Qt::endl;
+        consoleLine(QStringLiteral("run_script refused on the GUI thread, which never waits."));
         return {};
     }
 
@@ -69,33 +55,4 @@ QString run_script(const QString &scriptsDir, const QString &script, const QStri
     }
     const QByteArray output = process.readAllStandardOutput();
     return QString::fromUtf8(output);
-}
-
-CancelToken cancelledAtQuit()
-{
-    const CancelToken token;
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(
-            app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },
-            Qt::SingleShotConnection);
-    return token;
-}
-
-std::function<void(const QString &)> inAppLog(AppSettings *settings)
-{
-    QPointer<AppSettings> target(settings);
-    return [target](const QString &line) {
-        UI([target, line] {
-            if (target)
-                target->logger(line);
-        });
-    };
-}
-
-std::optional<QString> releaseVersionNumber()
-{
-    const QString version = QStringLiteral(LANTERLY_VERSION);
-    if (version.isEmpty())
-        return std::nullopt;
-    return version;
 }
