@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
 #include "core/Dispatch.h"
+#include "core/HotkeyActions.h"
 #include "core/RequestBuilders.h"
 #include "panel/ContentView.h"
 #include "platform/Autostart.h"
@@ -84,7 +85,7 @@ void AppShell::applicationDidFinishLaunching()
     // 6. Global hotkeys.
     m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
     m_shortcuts->setMessageHandler([settings](const QString &line) { settings->logger(line); });
-    m_core.registerKeyboardHotkeys(*m_shortcuts);
+    m_core.hotkeys().registerKeyboardHotkeys(*m_shortcuts);
 
     // 7. The panel's content and its window. The settings window is built when first shown.
     m_contentView = new ContentView(settings, m_core.builders(), m_core.connection());

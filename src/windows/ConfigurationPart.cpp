@@ -190,7 +190,7 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, Q
     connect(m_statusButton, &QPushButton::clicked, this, [this] {
         if (m_settings->bridgeConnected()) {
             if (m_core)
-                m_core->disconnectBridge();
+                m_core->connection().disconnectBridge();
         } else {
             statusConnect();
         }
@@ -325,7 +325,7 @@ void ConfigurationPart::connectSequence()
         return;
     m_core->credentials().deleteApiKey();
     m_settings->setHueKey(QString());
-    m_core->connectToBridge(m_settings->hueIP());
+    m_core->connection().connectToBridge(m_settings->hueIP());
 }
 
 void ConfigurationPart::manualConnect()
@@ -369,7 +369,7 @@ void ConfigurationPart::detect()
                 consoleLine(QStringLiteral("Found a Bridge IP: ") + found.address);
                 if (settings && core) {
                     settings->setHueIP(found.address);
-                    core->connectToBridge(found.address);
+                    core->connection().connectToBridge(found.address);
                 }
             }
             if (self)

@@ -203,11 +203,15 @@ private slots:
         ShellTestEnv env;
         env.start();
         emit env.shell.systemPower()->resumed();
-        QVERIFY(env.core.actionQueueProcessor() && env.core.actionQueueProcessor()->isActive());
-        QVERIFY(env.core.bridgeStateRefresher() && env.core.bridgeStateRefresher()->isActive());
+        QVERIFY(env.core.queue().actionQueueProcessor()
+            && env.core.queue().actionQueueProcessor()->isActive());
+        QVERIFY(env.core.connection().bridgeStateRefresher()
+            && env.core.connection().bridgeStateRefresher()->isActive());
         emit env.shell.systemPower()->aboutToSleep();
-        QVERIFY(!env.core.actionQueueProcessor() || !env.core.actionQueueProcessor()->isActive());
-        QVERIFY(!env.core.bridgeStateRefresher() || !env.core.bridgeStateRefresher()->isActive());
+        QVERIFY(!env.core.queue().actionQueueProcessor()
+            || !env.core.queue().actionQueueProcessor()->isActive());
+        QVERIFY(!env.core.connection().bridgeStateRefresher()
+            || !env.core.connection().bridgeStateRefresher()->isActive());
     }
 
     void contextMenuItems()
