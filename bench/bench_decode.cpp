@@ -4,9 +4,9 @@
 //
 //   ./build/bench/bench_decode [iterations]
 
-#include "bridge/HueDevicesProtocol.h"
-#include "bridge/HueGroupsProtocol.h"
-#include "bridge/HueScenesProtocol.h"
+#include "bridge/HueCommunicationGroups.h"
+#include "bridge/HueCommunicationLights.h"
+#include "bridge/HueCommunicationScenes.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

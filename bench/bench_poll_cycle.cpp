@@ -10,8 +10,10 @@
 
 #include "FixtureBridge.h"
 #include "bridge/HueBridge.h"
+#include "core/ActionQueue.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
+#include "core/BridgeConnection.h"
 #include "core/Clock.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
@@ -130,13 +132,13 @@ int main(int argc, char *argv[])
     CredentialStore credentials(std::make_unique<InMemoryCredentialBackend>());
     AppDelegate core(prefs, credentials, client, Clock::system());
     core.setBridgeDetector([] { return QString(); }); // never a search of a network
-    AppShell shell(core);
+    AppShell shell(core, QString()); // no diagnostic script
     shell.applicationDidFinishLaunching();
     shell.preferencesWindowController(); // built as after the user opened it once
     AppSettings &settings = *core.settings;
     settings.setHueIP(bridge->address());
     settings.setHueKey(QString::fromUtf8(kKey));
-    core.connectToBridge(bridge->address());
+    core.connection().connectToBridge(bridge->address());
     QElapsedTimer wait;
     wait.start();
     while (
@@ -161,8 +163,8 @@ int main(int argc, char *argv[])
         const qint64 cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpuNs(bridgeClock);
         QElapsedTimer t;
         t.start();
-        core.fetchLights();
-        core.fetchGroups();
+        core.connection().fetchLights();
+        core.connection().fetchGroups();
         while (finished < 2 && t.elapsed() < 10000)
             app.processEvents(QEventLoop::WaitForMoreEvents);
         for (int i = 0; i < 3; ++i)

@@ -3,10 +3,12 @@
 #include "core/AppDelegate.h"
 #include "core/Clock.h"
 #include "core/HotKeys.h"
+#include "core/RunScript.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemLog.h"
 #include "platform/UnixSignals.h"
 #include "platform/gui/ColorSchemeWatcher.h"
 #include "platform/gui/Translation.h"
@@ -88,6 +90,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Console lines (the system log's info) go to standard output as they are.
+    installConsoleOutput();
     // A kill, Ctrl+C or the end of the session quits like the menu's Quit.
     UnixSignals quitSignals;
     QObject::connect(&quitSignals, &UnixSignals::received, &app, &QCoreApplication::quit);
@@ -107,9 +111,8 @@ int main(int argc, char *argv[])
     AppShell *ui = nullptr; // built below; the answer comes on an event-loop turn, after it
     instance.claim([&instance, &ui](const SingleInstance::Claim &claim) {
         if (!claim.message.isEmpty())
-            std::printf("%s\n", qPrintable(claim.message));
+            consoleLine(claim.message);
         if (claim.role != SingleInstance::Role::Primary) {
-            std::fflush(stdout);
             QCoreApplication::exit(claim.role == SingleInstance::Role::HandedOver ? 0 : 1);
             return;
         }
@@ -140,7 +143,7 @@ int main(int argc, char *argv[])
     CredentialStore credentials(makeKeychainCredentialBackend());
     HueBridge bridge = HueBridge::withBundledCertificates();
     AppDelegate core(preferences, credentials, bridge, Clock::system());
-    AppShell shell(core);
+    AppShell shell(core, scriptsDirectory());
     ui = &shell;
 
     const int status = QApplication::exec();

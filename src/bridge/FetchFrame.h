@@ -6,10 +6,10 @@
 // whole reply comes along: its bytes, for the caller to hand back next time, or why the
 // request failed.
 
-#include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
-#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueCommunicationLights.h"
 #include "bridge/ListFetcher.h"
+#include "platform/SystemLog.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,8 @@
 #include "bridge/HueDiscovery.h"
 
 #include "LanterlyConfig.h"
-#include "bridge/ConsoleLine.h"
 #include "bridge/WholeNumber.h"
-#include "bridge/Zeroconf.h"
+#include "bridge/ZeroConf.h"
 #include "platform/GuiThread.h"
 #include "platform/SystemLog.h"
 
@@ -152,10 +151,13 @@ QString fetchString(const QString &address, const DiscoverySettings &settings,
 QString detectBridge(
     const DiscoverySettings &settings, const CancelToken &cancel, const DiscoveryLog &log)
 {
+    // The in-app log shows its lines on the console itself; without one they go there
+    // directly. Either way each line is printed once.
     const auto say = [&log](const QString &line) {
-        qCInfo(lcMain, "%s", qUtf8Printable(line));
         if (log)
             log(line);
+        else
+            consoleLine(line);
     };
     const auto cancelled = [&] {
         say(QStringLiteral("[detectBridge] Cancelled."));

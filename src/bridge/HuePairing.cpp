@@ -1,8 +1,8 @@
 #include "bridge/HuePairing.h"
 
-#include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
 #include "bridge/LenientJson.h"
+#include "platform/SystemLog.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 #include "bridge/HueBridge.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "core/RepeatingTimer.h"
 #include "core/RequestBuilders.h"
 

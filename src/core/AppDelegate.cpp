@@ -6,7 +6,7 @@
 #include "core/BridgeConnection.h"
 #include "core/Clock.h"
 #include "core/HotkeyActions.h"
-#include "core/MiscHelpers.h"
+#include "core/InAppLog.h"
 #include "core/RequestBuilders.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
@@ -104,114 +104,12 @@ void AppDelegate::detectBridge(
         inAppLog(settings), std::move(done));
 }
 
-// ---- write path ----------------------------------------------------------------------------
-
-void AppDelegate::addActionItem(const ActionQueueItem &item)
-{
-    m_queue->addActionItem(item);
-}
-
-void AppDelegate::ensureQueueProcessorIsRunning()
-{
-    m_queue->ensureQueueProcessorIsRunning();
-}
-
-void AppDelegate::processActionQueue()
-{
-    m_queue->processActionQueue();
-}
-
-void AppDelegate::actionQueueProcessorTick()
-{
-    m_queue->actionQueueProcessorTick();
-}
-
-QTimer *AppDelegate::actionQueueProcessor() const
-{
-    return m_queue ? m_queue->actionQueueProcessor() : nullptr;
-}
-
-// ---- read path -----------------------------------------------------------------------------
-
-QList<HueLight> AppDelegate::mergeOrderedLightListWithNewLightList(
-    const QList<HueLight> &existingList, const QList<HueLight> &newList) const
-{
-    return BridgeConnection::mergeOrderedLightListWithNewLightList(m_prefs, existingList, newList);
-}
-
-qsizetype AppDelegate::getGroupIndex(const HueGroup &group) const
-{
-    return ::getGroupIndex(settings->groups(), group);
-}
-
-qsizetype AppDelegate::getLampIndex(const HueLight &lamp) const
-{
-    return ::getLampIndex(settings->lights(), lamp);
-}
-
-void AppDelegate::fetchLights()
-{
-    m_connection->fetchLights();
-}
-
-void AppDelegate::fetchGroups()
-{
-    m_connection->fetchGroups();
-}
-
-void AppDelegate::fetchScenes()
-{
-    m_connection->fetchScenes();
-}
-
-void AppDelegate::fetchBridgeAccess(const QString &hueIP)
-{
-    m_connection->fetchBridgeAccess(hueIP);
-}
-
-void AppDelegate::ensureBridgeStateRefresherIsRunning()
-{
-    m_connection->ensureBridgeStateRefresherIsRunning();
-}
-
-void AppDelegate::bridgeStateRefresherTick()
-{
-    m_connection->bridgeStateRefresherTick();
-}
-
-QTimer *AppDelegate::bridgeStateRefresher() const
-{
-    return m_connection ? m_connection->bridgeStateRefresher() : nullptr;
-}
-
-void AppDelegate::connectToBridge(const QString &hueIP)
-{
-    m_connection->connectToBridge(hueIP);
-}
-
-void AppDelegate::disconnectBridge()
-{
-    m_connection->disconnectBridge();
-}
-
-// ---- hotkeys -------------------------------------------------------------------------------
-
-void AppDelegate::registerKeyboardHotkeys(ShortcutRegistry &registry)
-{
-    m_hotkeys->registerKeyboardHotkeys(registry);
-}
-
-void AppDelegate::performHotkeyAction(const QString &name)
-{
-    m_hotkeys->performHotkeyAction(name);
-}
-
 // ---- sleep, wake, quit ---------------------------------------------------------------------
 
 void AppDelegate::onWakeNote()
 {
-    ensureQueueProcessorIsRunning();
-    ensureBridgeStateRefresherIsRunning();
+    m_queue->ensureQueueProcessorIsRunning();
+    m_connection->ensureBridgeStateRefresherIsRunning();
 }
 
 void AppDelegate::onSleepNote()

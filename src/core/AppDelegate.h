@@ -45,37 +45,12 @@ public:
 
     AppSettings *settings = nullptr;
 
-    // The parts (present from createSettings() on).
-    ActionQueue &actionQueue() const { return *m_queue; }
+    // The parts (present from createSettings() on); callers use them directly.
+    AppSettings &state() const { return *settings; }
+    ActionQueue &queue() const { return *m_queue; }
     BridgeConnection &connection() const { return *m_connection; }
     RequestBuilders &builders() const { return *m_builders; }
-    HotkeyActions &hotkeyActions() const { return *m_hotkeys; }
-
-    // Write path.
-    void addActionItem(const ActionQueueItem &item);
-    void ensureQueueProcessorIsRunning();
-    void processActionQueue();
-    void actionQueueProcessorTick(); // one tick of the sender (the timer calls it)
-    QTimer *actionQueueProcessor() const; // null while the sender is stopped
-
-    // Read path.
-    QList<HueLight> mergeOrderedLightListWithNewLightList(
-        const QList<HueLight> &existingList, const QList<HueLight> &newList) const;
-    qsizetype getGroupIndex(const HueGroup &group) const;
-    qsizetype getLampIndex(const HueLight &lamp) const;
-    void fetchLights();
-    void fetchGroups();
-    void fetchScenes();
-    void fetchBridgeAccess(const QString &hueIP);
-    void ensureBridgeStateRefresherIsRunning();
-    void bridgeStateRefresherTick(); // one tick of the poller (the timer calls it)
-    QTimer *bridgeStateRefresher() const; // null while the poller is stopped
-    void connectToBridge(const QString &hueIP);
-    void disconnectBridge();
-
-    // Hotkeys.
-    void registerKeyboardHotkeys(ShortcutRegistry &registry);
-    void performHotkeyAction(const QString &name); // runs the action (GUI thread)
+    HotkeyActions &hotkeys() const { return *m_hotkeys; }
 
     // System sleep, wake and quit.
     void onWakeNote();

@@ -1,12 +1,11 @@
 #include "core/AppSettings.h"
 
 #include "core/Clock.h"
-#include "core/MiscHelpers.h"
-#include "core/NotificationCenter.h"
+#include "core/Dispatch.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QPointer>
-#include <QTextStream>
 
 AppSettings::AppSettings(Preferences &prefs, const Clock &clock, QObject *parent)
     : QObject(parent)
@@ -144,7 +143,7 @@ void AppSettings::setShowColorBarsForLights(bool v)
 
 void AppSettings::setActiveMainPanel(MainPanels v)
 {
-    // The reload runs after the current work, so the height posted below still comes from
+    // The reload runs after the current work, so the height emitted below still comes from
     // the presets as they stood before this change.
     UI([self = QPointer<AppSettings>(this)] {
         if (self)
@@ -153,8 +152,7 @@ void AppSettings::setActiveMainPanel(MainPanels v)
     m_activeMainPanel = v;
     emit activeMainPanelChanged();
     m_prefs.setInteger(QStringLiteral("activePanel"), rawValue(v));
-    NotificationCenter::defaultCenter().post(
-        kWindowResizePlease, {{QStringLiteral("height"), getCurrentPreferredWindowHeight()}});
+    emit windowResizeRequested(getCurrentPreferredWindowHeight());
 }
 
 void AppSettings::reloadPreferredHeights()
@@ -179,7 +177,7 @@ qint64 AppSettings::getCurrentPreferredWindowHeight() const
 
 void AppSettings::logger(const QString &s)
 {
-    QTextStream(stdout) << s << Qt::endl;
+    consoleLine(s);
     if (m_log.size() > 1000)
         m_log.clear();
     m_log.append(s);

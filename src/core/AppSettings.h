@@ -113,7 +113,7 @@ public:
     void setPresetWindowHeightScenes(qint64 v);
     MainPanels activeMainPanel() const { return m_activeMainPanel; }
     // Every assignment, also of the current value: schedules a reload of the height presets,
-    // stores "activePanel" and posts "windowResizePlease" with the new tab's height.
+    // stores "activePanel" and emits windowResizeRequested with the new tab's height.
     void setActiveMainPanel(MainPanels v);
     bool showScenes() const { return m_showScenes; }
     void setShowScenes(bool v); // stores "showScenes"; false also stores 0 under "activePanel"
@@ -155,6 +155,8 @@ signals:
     // A light's "hide_light_" preference changed (the Lights pane switched it): the lists
     // that leave hidden lights out read the preferences again.
     void lightVisibilityChanged();
+    // The panel should take this height (the active tab's preferred height).
+    void windowResizeRequested(qint64 height);
 
 private:
     Preferences &m_prefs;

@@ -1,18 +1,18 @@
 #include "core/BridgeConnection.h"
 
-#include "bridge/ConsoleLine.h"
 #include "bridge/HueBridge.h"
-#include "bridge/HueDevicesProtocol.h"
-#include "bridge/HueGroupsProtocol.h"
-#include "bridge/HueScenesProtocol.h"
+#include "bridge/HueCommunicationGroups.h"
+#include "bridge/HueCommunicationLights.h"
+#include "bridge/HueCommunicationScenes.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "core/Ordering.h"
 #include "core/RepeatingTimer.h"
 #include "platform/CredentialStore.h"
 #include "platform/GuiThread.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QHash>
 #include <QPointer>

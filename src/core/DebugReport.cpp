@@ -1,12 +1,13 @@
 #include "core/DebugReport.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/QuitToken.h"
+#include "core/RunScript.h"
 
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <QTextStream>
 
 QStringList maskedLog(const QStringList &log, const QString &apiKey)
 {
@@ -20,14 +21,14 @@ QStringList maskedLog(const QStringList &log, const QString &apiKey)
     return out;
 }
 
-void sendDebugData(AppSettings &settings)
+void sendDebugData(AppSettings &settings, const QString &scriptsDir)
 {
     // Captured here, on the GUI thread: the background job never reads the settings.
     const QStringList log = maskedLog(settings.log(), settings.hueKey());
     QPointer<AppSettings> target(&settings);
     // Quit ends the script at once.
     const CancelToken cancel = cancelledAtQuit();
-    BG([log, target, cancel] {
+    BG([log, target, cancel, scriptsDir] {
         // Private to the user and gone when the script has read it.
         QTemporaryFile logFile(QDir::tempPath() + QStringLiteral("/lanterly-log-XXXXXX.txt"));
         QString report;
@@ -35,7 +36,7 @@ void sendDebugData(AppSettings &settings)
             logFile.write(log.join(QLatin1Char('\n')).toUtf8());
             logFile.write("\n");
             logFile.flush();
-            report = run_script(QStringLiteral("send_debug"),
+            report = run_script(scriptsDir, QStringLiteral("send_debug"),
                 {QStringLiteral("--qt-version"), QString::fromLatin1(qVersion()),
                     QStringLiteral("--log"), logFile.fileName()},
                 cancel)

@@ -11,6 +11,7 @@ class AppSettings;
 // The in-app log as it may go into a report: every occurrence of the key replaced.
 QStringList maskedLog(const QStringList &log, const QString &apiKey);
 
-// Runs the diagnostic script in the background with the masked in-app log and the toolkit
-// version; the report's path (or why there is none) is added to the in-app log and printed.
-void sendDebugData(AppSettings &settings);
+// Runs the diagnostic script (send_debug.rb in scriptsDir) in the background with the masked
+// in-app log and the toolkit version; the report's path (or why there is none) is added to the
+// in-app log and printed.
+void sendDebugData(AppSettings &settings, const QString &scriptsDir);

@@ -1,8 +1,8 @@
 #include "core/HotkeyActions.h"
 
 #include "core/AppSettings.h"
+#include "core/Dispatch.h"
 #include "core/HotKeys.h"
-#include "core/MiscHelpers.h"
 #include "core/RequestBuilders.h"
 #include "platform/ShortcutRegistry.h"
 

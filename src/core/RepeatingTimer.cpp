@@ -1,6 +1,6 @@
 #include "core/RepeatingTimer.h"
 
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "platform/GuiThread.h"
 
 #include <QPointer>

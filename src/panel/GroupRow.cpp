@@ -1,7 +1,6 @@
 #include "panel/GroupRow.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
 #include "panel/FocusRing.h"
 #include "panel/Icons.h"
 #include "panel/PanelAccessibility.h"

@@ -1,7 +1,7 @@
 #include "panel/LightRow.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+
 #include "panel/PanelText.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,8 @@
 
 #include "LanterlyConfig.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/ReleaseVersion.h"
 #include "platform/Preferences.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "core/RequestBuilders.h"
 #include "panel/ColorField.h"
 #include "panel/TemperatureStrip.h"

@@ -1,6 +1,6 @@
 #include "panel/SceneRow.h"
 
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "core/RequestBuilders.h"
 #include "panel/SceneButton.h"
 

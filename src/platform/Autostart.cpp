@@ -1,6 +1,7 @@
 #include "platform/Autostart.h"
 
 #include "LanterlyConfig.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTextStream>
 
 namespace {
 
@@ -142,14 +142,14 @@ bool writeFile(const QString &path, const QString &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        QTextStream(stdout) << "Autostart: cannot write " << path << ": " << file.errorString()
-                            << Qt::endl;
+        consoleLine(QStringLiteral("Autostart: cannot write ") + path + QStringLiteral(": ")
+            + file.errorString());
         return false;
     }
     file.write(content.toUtf8());
     if (!file.commit()) {
-        QTextStream(stdout) << "Autostart: cannot write " << path << ": " << file.errorString()
-                            << Qt::endl;
+        consoleLine(QStringLiteral("Autostart: cannot write ") + path + QStringLiteral(": ")
+            + file.errorString());
         return false;
     }
     return true;
@@ -213,7 +213,7 @@ bool Autostart::setEnabled(bool enabled)
     if (!enabled) {
         if (!QFileInfo::exists(m_entryPath) || QFile::remove(m_entryPath))
             return true;
-        QTextStream(stdout) << "Autostart: cannot remove " << m_entryPath << Qt::endl;
+        consoleLine(QStringLiteral("Autostart: cannot remove ") + m_entryPath);
         return false;
     }
     const QString content = kGroup
@@ -244,6 +244,6 @@ bool Autostart::migrateIfNeeded()
         + (exec.program.isEmpty() ? QString() : escapeString(exec.rest));
     if (!writeFile(m_entryPath, entry.lines.join('\n') + '\n'))
         return false;
-    QTextStream(stdout) << "Autostart: the login entry now starts " << m_executable << Qt::endl;
+    consoleLine(QStringLiteral("Autostart: the login entry now starts ") + m_executable);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "LanterlyConfig.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -432,13 +433,13 @@ private:
             return Outcome::NotFound;
         case QKeychain::AccessDeniedByUser:
         case QKeychain::AccessDenied:
-            QTextStream(stdout) << "Credential store: the " << what
-                                << " request was refused: " << job->errorString() << Qt::endl;
+            consoleLine(QStringLiteral("Credential store: the %1 request was refused: %2")
+                            .arg(QLatin1String(what), job->errorString()));
             return Outcome::Dismissed;
         default:
             // The backend's own description names the failure, never the secret.
-            QTextStream(stdout) << "Credential store: " << what << " failed: " << job->errorString()
-                                << Qt::endl;
+            consoleLine(QStringLiteral("Credential store: %1 failed: %2")
+                            .arg(QLatin1String(what), job->errorString()));
             return Outcome::Unavailable;
         }
     }

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QMetaMethod>
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
@@ -89,8 +89,8 @@ void Preferences::load()
         // Writing now would replace settings we could not read: keep changes in memory only.
         m_readOnly = true;
         m_readError = readError;
-        QTextStream(stdout) << "Preferences: cannot read " << m_path << " (" << readError
-                            << "); changes will not be saved this session" << Qt::endl;
+        consoleLine(QStringLiteral("Preferences: cannot read ") + m_path + QStringLiteral(" (")
+            + readError + QStringLiteral("); changes will not be saved this session"));
         return;
     }
     const QByteArray data = file.readAll();
@@ -110,12 +110,10 @@ void Preferences::load()
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = stem + "-" + QString::number(n);
     QFile::rename(m_path, aside);
-    QTextStream(stdout) << "Preferences: " << m_path << " could not be read ("
-                        << (error.error == QJsonParseError::NoError
-                                   ? QStringLiteral("not an object")
-                                   : error.errorString())
-                        << "); starting with defaults, the old file is kept as " << aside
-                        << Qt::endl;
+    consoleLine(QStringLiteral("Preferences: ") + m_path + QStringLiteral(" could not be read (")
+        + (error.error == QJsonParseError::NoError ? QStringLiteral("not an object")
+                                                   : error.errorString())
+        + QStringLiteral("); starting with defaults, the old file is kept as ") + aside);
 }
 
 bool Preferences::flush()
@@ -208,7 +206,7 @@ void Preferences::say(const QString &text)
     if (isSignalConnected(QMetaMethod::fromSignal(&Preferences::notice)))
         emit notice(text);
     else
-        QTextStream(stdout) << text << Qt::endl;
+        consoleLine(text);
 }
 
 void Preferences::scheduleWrite()

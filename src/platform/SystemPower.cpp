@@ -1,8 +1,8 @@
 #include "platform/SystemPower.h"
+#include "platform/SystemLog.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
-#include <QTextStream>
 
 namespace {
 
@@ -14,15 +14,15 @@ const QString kSignal = QStringLiteral("PrepareForSleep");
 bool subscribe(QDBusConnection bus, QObject *receiver)
 {
     if (!bus.isConnected()) {
-        QTextStream(stdout) << "No system bus: sleep and wake of the system are not observed ("
-                            << bus.lastError().message() << ")." << Qt::endl;
+        consoleLine(QStringLiteral("No system bus: sleep and wake of the system are not observed (")
+            + bus.lastError().message() + QStringLiteral(")."));
         return false;
     }
     // Naming the service makes the bus deliver only signals sent by the name's owner.
     if (!bus.connect(
             kService, kPath, kInterface, kSignal, receiver, SLOT(onPrepareForSleep(bool)))) {
-        QTextStream(stdout) << "Cannot observe sleep and wake of the system: "
-                            << bus.lastError().message() << Qt::endl;
+        consoleLine(QStringLiteral("Cannot observe sleep and wake of the system: ")
+            + bus.lastError().message());
         return false;
     }
     return true;

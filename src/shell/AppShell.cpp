@@ -3,12 +3,13 @@
 #include "LanterlyConfig.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
-#include "core/NotificationCenter.h"
+#include "core/Dispatch.h"
+#include "core/HotkeyActions.h"
 #include "core/RequestBuilders.h"
 #include "panel/ContentView.h"
 #include "platform/Autostart.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 #include "platform/SystemPower.h"
 #include "platform/gui/GlobalShortcuts.h"
 #include "shell/MenuPlacement.h"
@@ -28,10 +29,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QMetaType>
 #include <QPointer>
 #include <QScreen>
-#include <QTextStream>
 #include <QUrl>
 #include <QWindow>
 #include <limits>
@@ -46,28 +45,12 @@ QUrl websitePage(const QString &path)
         base.chop(1);
     return QUrl(base + path);
 }
-
-bool isInteger(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
-AppShell::AppShell(AppDelegate &core, QObject *parent)
+AppShell::AppShell(AppDelegate &core, const QString &scriptsDir, QObject *parent)
     : QObject(parent)
     , m_core(core)
+    , m_scriptsDir(scriptsDir)
 {
 }
 
@@ -109,7 +92,7 @@ void AppShell::applicationDidFinishLaunching()
     m_shortcuts = new GlobalShortcuts(m_core.preferences(), this);
     m_shortcuts->setMessageHandler([settings](const QString &line) { settings->logger(line); });
     m_shortcuts->setDescriber([](const QString &name) { return HotkeyView::title(name); });
-    m_core.registerKeyboardHotkeys(*m_shortcuts);
+    m_core.hotkeys().registerKeyboardHotkeys(*m_shortcuts);
 
     // 7. The panel's content and its window. The settings window is built when first shown.
     m_contentView = new ContentView(settings, m_core.builders(), m_core.connection());
@@ -142,7 +125,7 @@ PreferencesWindowController *AppShell::preferencesWindowController()
     m_preferencesWindowController = new PreferencesWindowController(this);
     using Pane = PreferencesWindowController::Pane;
     m_preferencesWindowController->setPaneWidget(
-        Pane::Connection, makeConnectionPane(settings, &m_core));
+        Pane::Connection, makeConnectionPane(settings, &m_core, m_debugWindow, m_scriptsDir));
     m_preferencesWindowController->setPaneWidget(Pane::Advanced, makeAdvancedPane(settings));
     m_preferencesWindowController->setPaneWidget(Pane::Lights, makeLightsPane(settings));
     m_preferencesWindowController->setPaneWidget(
@@ -156,11 +139,7 @@ void AppShell::fileNotifications()
     m_power = new SystemPower(this);
     connect(m_power, &SystemPower::resumed, &m_core, &AppDelegate::onWakeNote);
     connect(m_power, &SystemPower::aboutToSleep, &m_core, &AppDelegate::onSleepNote);
-    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-        [this](const QString &name, const QVariantMap &userInfo) {
-            if (name == kWindowResizePlease)
-                resizePlease(userInfo);
-        });
+    connect(m_core.settings, &AppSettings::windowResizeRequested, this, &AppShell::resizePlease);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_core, &AppDelegate::applicationWillTerminate);
 }
 
@@ -391,12 +370,8 @@ void AppShell::performAction(const QString &name)
     m_core.performHotkeyAction(name);
 }
 
-void AppShell::resizePlease(const QVariantMap &userInfo)
+void AppShell::resizePlease(qint64 h)
 {
-    const QVariant height = userInfo.value(QStringLiteral("height"));
-    if (!isInteger(height))
-        return;
-    const qint64 h = height.toLongLong();
     QPointer<StatusBarMenuWindowController> controller(m_windowController);
     UI([controller, h] {
         if (controller)
@@ -406,7 +381,7 @@ void AppShell::resizePlease(const QVariantMap &userInfo)
 
 void AppShell::showWelcomeWindow()
 {
-    WelcomeView *view = ::showWelcomeWindow(m_core.preferences());
+    WelcomeView *view = ::showWelcomeWindow(m_welcomeWindow, m_core.preferences());
     m_welcome = view;
     if (m_trayMissing)
         view->setTrayMissing(true);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "windows/WindowSlot.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QSystemTrayIcon>
-#include <QVariantMap>
 
 class AppDelegate;
 class ContentView;
@@ -18,12 +20,13 @@ class WelcomeView;
 
 // The desktop half of the application controller: builds everything at start-up in its fixed
 // order around the core (AppDelegate), and owns the tray icon, its context menu, the panel
-// window and the settings window for the life of the process.
+// window, the settings window and the welcome and debug windows for the life of the process.
+// scriptsDir holds the diagnostic script that "Send Debug Data" runs.
 class AppShell final : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppShell(AppDelegate &core, QObject *parent = nullptr);
+    AppShell(AppDelegate &core, const QString &scriptsDir, QObject *parent = nullptr);
     ~AppShell() override;
     Q_DISABLE_COPY_MOVE(AppShell)
 
@@ -46,8 +49,8 @@ public:
     // A hotkey action asked for by name (from the command line's --action).
     void performAction(const QString &name);
 
-    // "windowResizePlease": repositions the panel to the integer under "height".
-    void resizePlease(const QVariantMap &userInfo);
+    // Repositions the panel to that height, on a later event-loop turn.
+    void resizePlease(qint64 height);
 
     // Counts one opening of the panel by a left click and shows or hides the review request.
     void countPanelOpening();
@@ -71,6 +74,9 @@ public:
     GlobalShortcuts *globalShortcuts() const { return m_shortcuts; }
     SystemPower *systemPower() const { return m_power; }
     ContentView *contentView() const { return m_contentView; }
+    // The last welcome and debug windows shown, open or closed; null before the first.
+    QWidget *welcomeWindow() const { return m_welcomeWindow.window(); }
+    QWidget *debugWindow() const { return m_debugWindow.window(); }
 
 private:
     void fileNotifications();
@@ -81,6 +87,9 @@ private:
     void reportNoTray();
 
     AppDelegate &m_core;
+    QString m_scriptsDir;
+    WindowSlot m_welcomeWindow;
+    WindowSlot m_debugWindow;
     SystemPower *m_power = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
     ContentView *m_contentView = nullptr; // owned by the panel window once that exists

@@ -1,6 +1,6 @@
 #include "shell/StatusBarMenuWindowController.h"
 
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "platform/Preferences.h"
 #include "shell/EventMonitor.h"
 #include "shell/MenuTrackingBroadcast.h"

@@ -1,11 +1,11 @@
 #include "windows/ConfigurationPart.h"
 
-#include "bridge/ConsoleLine.h"
 #include "bridge/HueDiscovery.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
 #include "panel/Theme.h"
 #include "platform/CredentialStore.h"
+#include "platform/SystemLog.h"
 #include "platform/gui/Divider.h"
 #include "windows/LinkExplainer.h"
 #include "windows/SettingsContainer.h"
@@ -191,7 +191,7 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, Q
     connect(m_statusButton, &QPushButton::clicked, this, [this] {
         if (m_settings->bridgeConnected()) {
             if (m_core)
-                m_core->disconnectBridge();
+                m_core->connection().disconnectBridge();
         } else {
             statusConnect();
         }
@@ -343,7 +343,7 @@ void ConfigurationPart::connectSequence()
         m_core->credentials().deleteApiKey();
         m_settings->setHueKey(QString());
     }
-    m_core->connectToBridge(m_settings->hueIP());
+    m_core->connection().connectToBridge(m_settings->hueIP());
 }
 
 void ConfigurationPart::manualConnect()
@@ -387,7 +387,7 @@ void ConfigurationPart::detect()
                 consoleLine(QStringLiteral("Found a Bridge IP: ") + found.address);
                 if (settings && core) {
                     settings->setHueIP(found.address);
-                    core->connectToBridge(found.address);
+                    core->connection().connectToBridge(found.address);
                 }
             }
             if (self)

@@ -3,7 +3,8 @@
 #include "core/DebugReport.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/ReleaseVersion.h"
 #include "panel/QuitConfirmation.h"
 #include "panel/Theme.h"
 #include "platform/gui/Divider.h"
@@ -19,9 +20,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, QWidget *parent)
+ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow,
+    const QString &scriptsDir, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_debugWindow(debugWindow)
+    , m_scriptsDir(scriptsDir)
     , m_terminate([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("ConnectionView"));
@@ -50,7 +54,8 @@ ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, QWidget
     // Regular rather than light weight: a light face's thin strokes at this size never reach
     // their colour on screen, and the line could not be read.
     m_version->setFont(Theme::font(11, QFont::Normal));
-    connect(m_version, &LinkLabel::clicked, this, [this] { showDebugWindow(m_settings); });
+    connect(m_version, &LinkLabel::clicked, this,
+        [this] { showDebugWindow(m_debugWindow, m_settings, m_scriptsDir); });
     footer->addWidget(
         SettingsContainer::padded(m_version, QMargins(0, 15, 0, 0)), 0, Qt::AlignBottom);
     footer->addStretch();
@@ -123,7 +128,7 @@ void ConnectionView::updateFace()
 void ConnectionView::sendDebug()
 {
     // The script's output and success are not reported: the thanks come at once.
-    sendDebugData(*m_settings);
+    sendDebugData(*m_settings, m_scriptsDir);
     QPointer<ConnectionView> self(this);
     UI([self] {
         if (!self)
@@ -143,10 +148,11 @@ void ConnectionView::askToQuit()
     });
 }
 
-QWidget *makeConnectionPane(AppSettings *settings, AppDelegate *core)
+QWidget *makeConnectionPane(
+    AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow, const QString &scriptsDir)
 {
     auto *pane = new SettingsContainer(450);
     pane->setObjectName(QStringLiteral("PreferencesGeneralView"));
-    pane->addSection(QString(), new ConnectionView(settings, core));
+    pane->addSection(QString(), new ConnectionView(settings, core, debugWindow, scriptsDir));
     return pane;
 }

@@ -10,15 +10,17 @@ class AppSettings;
 class ConfigurationPart;
 class LinkLabel;
 class QPushButton;
+class WindowSlot;
 
 // The "Connection" pane's content: the connection form, the send-debug link (while
 // disconnected), the version line that opens the debug window, and "Quit App" with its
-// confirmation.
+// confirmation. The debug window opens in debugWindow; scriptsDir holds the diagnostic script.
 class ConnectionView final : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionView(AppSettings *settings, AppDelegate *core, QWidget *parent = nullptr);
+    ConnectionView(AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow,
+        const QString &scriptsDir, QWidget *parent = nullptr);
 
     ConfigurationPart *configurationPart() const { return m_configuration; }
     bool debugSent() const { return m_debugSent; }
@@ -37,6 +39,8 @@ private:
     void updateFace();
 
     AppSettings *m_settings;
+    WindowSlot &m_debugWindow;
+    QString m_scriptsDir;
     ConfigurationPart *m_configuration = nullptr;
     LinkLabel *m_sendDebug = nullptr;
     QWidget *m_sendDebugHolder = nullptr;

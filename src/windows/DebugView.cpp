@@ -4,11 +4,12 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+
 #include "panel/Theme.h"
 #include "platform/gui/Divider.h"
 #include "platform/gui/ScreenWithMouse.h"
 #include "windows/Panes.h"
+#include "windows/WindowSlot.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -25,8 +26,6 @@
 namespace {
 constexpr int kTrailingPadding = 15;
 constexpr QSize kWindowSize(320, 300);
-
-QPointer<QWidget> theDebugWindow;
 } // namespace
 
 // ---- DebugLogText ---------------------------------------------------------------------------
@@ -153,7 +152,7 @@ void DebugLogText::paintEvent(QPaintEvent *)
 
 // ---- DebugView ------------------------------------------------------------------------------
 
-DebugView::DebugView(AppSettings *settings, QWidget *parent)
+DebugView::DebugView(AppSettings *settings, const QString &scriptsDir, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DebugView"));
@@ -191,14 +190,11 @@ DebugView::DebugView(AppSettings *settings, QWidget *parent)
     layout->addLayout(buttons);
 
     // Each click starts one more run, also while an earlier one is still going.
-    connect(send, &QPushButton::clicked, this, [s = QPointer<AppSettings>(settings)] {
+    connect(send, &QPushButton::clicked, this, [s = QPointer<AppSettings>(settings), scriptsDir] {
         if (s)
-            sendDebugData(*s);
+            sendDebugData(*s, scriptsDir);
     });
-    connect(close, &QPushButton::clicked, this, [] {
-        if (theDebugWindow)
-            theDebugWindow->close();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
 
     if (settings) {
         m_log->setLines(settings->log());
@@ -209,27 +205,18 @@ DebugView::DebugView(AppSettings *settings, QWidget *parent)
 
 // ---- the window -----------------------------------------------------------------------------
 
-QWidget *debugWindow()
+DebugView *showDebugWindow(WindowSlot &slot, AppSettings *settings, const QString &scriptsDir)
 {
-    return theDebugWindow;
-}
-
-void showDebugWindow(AppSettings *settings)
-{
-    if (theDebugWindow) {
-        theDebugWindow->close();
-        theDebugWindow->deleteLater();
-        theDebugWindow = nullptr;
-    }
 
     // Titled only: no close, minimise or maximise control; "Close" closes it.
     auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     window->setObjectName(QStringLiteral("debugWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    theDebugWindow = window;
+    slot.replace(window);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DebugView(settings));
+    auto *view = new DebugView(settings, scriptsDir);
+    layout->addWidget(view);
     window->setFixedSize(kWindowSize);
 
     // Centred on the screen that holds the pointer.
@@ -244,4 +231,5 @@ void showDebugWindow(AppSettings *settings)
     window->show();
     window->raise();
     window->activateWindow();
+    return view;
 }

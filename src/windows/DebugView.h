@@ -51,19 +51,16 @@ private:
 };
 
 // The debug window's content: "Debug Information", the in-app log (following AppSettings'
-// log as it grows) and the "Send Debug Data" and "Close" buttons.
+// log as it grows) and the "Send Debug Data" (the diagnostic script in scriptsDir) and "Close"
+// buttons.
 class DebugView final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DebugView(AppSettings *settings, QWidget *parent = nullptr);
+    DebugView(AppSettings *settings, const QString &scriptsDir, QWidget *parent = nullptr);
 
     DebugLogText *logText() const { return m_log; }
 
 private:
     DebugLogText *m_log = nullptr;
 };
-
-// The debug window of the last showDebugWindow(), open or already closed; null before the
-// first. Each opening closes the earlier one and makes a new one.
-QWidget *debugWindow();

@@ -1,7 +1,7 @@
 #include "windows/LampSelectorView.h"
 
 #include "core/AppSettings.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 #include "core/Ordering.h"
 #include "platform/gui/Divider.h"
 #include "windows/LampPreferenceToggle.h"

@@ -1,22 +1,29 @@
 #pragma once
 
+#include <QString>
+
 class AppDelegate;
 class AppSettings;
+class DebugView;
 class Preferences;
 class WelcomeView;
+class WindowSlot;
 class GlobalShortcuts;
 class QWidget;
 
 // The contents of the settings window's five panes, built once at start-up.
-// core connects and disconnects from the pane (none: its buttons only change the form).
-QWidget *makeConnectionPane(AppSettings *settings, AppDelegate *core);
+// core connects and disconnects from the pane (none: its buttons only change the form); the
+// version line opens the debug window in debugWindow; scriptsDir holds the diagnostic script.
+QWidget *makeConnectionPane(
+    AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow, const QString &scriptsDir);
 QWidget *makeAdvancedPane(AppSettings *settings);
 QWidget *makeLightsPane(AppSettings *settings);
 QWidget *makeHotkeysPane(AppSettings *settings, GlobalShortcuts *shortcuts);
 QWidget *makeSupportPane(AppSettings *settings);
 
-// The first-run welcome window; a new opening replaces an open one. Its view records in
+// The first-run welcome window, shown in slot (it replaces the one there). Its view records in
 // prefs that the welcome was seen and asks for the panel through its panelRequested signal.
-WelcomeView *showWelcomeWindow(Preferences &prefs);
-// The debug window with the in-app log of settings; a new opening replaces an open one.
-void showDebugWindow(AppSettings *settings);
+WelcomeView *showWelcomeWindow(WindowSlot &slot, Preferences &prefs);
+// The debug window with the in-app log of settings, shown in slot (it replaces the one there);
+// its "Send Debug Data" runs the diagnostic script in scriptsDir.
+DebugView *showDebugWindow(WindowSlot &slot, AppSettings *settings, const QString &scriptsDir);

@@ -5,27 +5,19 @@
 #include "platform/gui/ScreenWithMouse.h"
 #include "windows/ImagePlayer.h"
 #include "windows/Panes.h"
+#include "windows/WindowSlot.h"
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
 
-// The one welcome window; replaced by each opening.
-QPointer<QWidget> theWelcomeWindow;
-
 constexpr QSize kContentSize(320, 500);
 
 } // namespace
-
-QWidget *welcomeWindow()
-{
-    return theWelcomeWindow;
-}
 
 WelcomeView::WelcomeView(Preferences &prefs, QWidget *parent)
     : QWidget(parent)
@@ -114,19 +106,14 @@ QString WelcomeView::noSystemTrayText()
 
 void WelcomeView::doneHere()
 {
-    if (theWelcomeWindow)
-        theWelcomeWindow->close();
+    // The window it sits in; a view shown on its own closes itself.
+    window()->close();
     emit panelRequested();
     m_prefs.setBoolean(QStringLiteral("hasSeenWelcomeScreen"), true);
 }
 
-WelcomeView *showWelcomeWindow(Preferences &prefs)
+WelcomeView *showWelcomeWindow(WindowSlot &slot, Preferences &prefs)
 {
-    if (theWelcomeWindow) {
-        theWelcomeWindow->close();
-        theWelcomeWindow->deleteLater();
-        theWelcomeWindow = nullptr;
-    }
 
     // A title bar only: no close, minimise or maximise control. It goes away through
     // "Let's go!" (or with the application).
@@ -141,7 +128,7 @@ WelcomeView *showWelcomeWindow(Preferences &prefs)
     // wider than 320).
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     window->resize(kContentSize.expandedTo(window->minimumSizeHint()));
-    theWelcomeWindow = window;
+    slot.replace(window);
 
     QScreen *screen = getScreenWithMouse();
     if (!screen)

@@ -41,6 +41,3 @@ private:
     ImagePlayer *m_player;
     QLabel *m_sentence = nullptr;
 };
-
-// The open welcome window, if any.
-QWidget *welcomeWindow();

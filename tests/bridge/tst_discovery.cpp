@@ -2,7 +2,7 @@
 #include "LanterlyConfig.h"
 #include "StdoutCapture.h"
 #include "bridge/HueDiscovery.h"
-#include "bridge/Zeroconf.h"
+#include "bridge/ZeroConf.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -134,6 +134,7 @@ private slots:
     void fetchStringOfNoUrl();
 
     void detectBridgeTakesCloudAddress();
+    void detectBridgeWithoutInAppLogTellsTheConsoleOnce();
     void detectBridgeFallsBackWithoutDaemon_data();
     void detectBridgeFallsBackWithoutDaemon();
     void detectBridgeEndsAtOnce_data();
@@ -431,7 +432,6 @@ void TestDiscovery::detectBridgeTakesCloudAddress()
     bridge.setReply("GET", "/", {200, reply, "application/json", 0, false});
     const DiscoverySettings settings = settingsFor(bridge);
 
-    LogCapture log;
     LineSink inApp;
     StdoutCapture out;
     const QString ip
@@ -439,13 +439,30 @@ void TestDiscovery::detectBridgeTakesCloudAddress()
     const QString console = out.finish();
 
     QCOMPARE(ip, QStringLiteral("192.168.1.2"));
+    // The in-app log shows its lines on the console itself: here only the reply is printed.
     QCOMPARE(console, QString::fromUtf8(reply) + '\n');
     const QStringList expected {"[detectBridge] Starting discovery process...",
         "[detectBridge] [SUCCESS] Found at: 192.168.1.2"};
-    QCOMPARE(log.lines(), expected);
     QCOMPARE(inApp.lines(), expected);
     QCOMPARE(bridge.requests().size(), 1);
     QCOMPARE(bridge.requests().first().path, QByteArray("/"));
+}
+
+void TestDiscovery::detectBridgeWithoutInAppLogTellsTheConsoleOnce()
+{
+    FixtureBridge bridge;
+    QVERIFY(bridge.start());
+    const QByteArray reply = R"([{"internalipaddress":"192.168.1.2"}])";
+    bridge.setReply("GET", "/", {200, reply, "application/json", 0, false});
+    const DiscoverySettings settings = settingsFor(bridge);
+
+    // Every console line passes the system log's category, each once.
+    LogCapture log;
+    QCOMPARE(onPoolThread([settings] { return detectBridge(settings, {}, {}); }),
+        QStringLiteral("192.168.1.2"));
+    QCOMPARE(log.lines(),
+        QStringList({"[detectBridge] Starting discovery process...", QString::fromUtf8(reply),
+            "[detectBridge] [SUCCESS] Found at: 192.168.1.2"}));
 }
 
 void TestDiscovery::detectBridgeFallsBackWithoutDaemon_data()
@@ -466,7 +483,6 @@ void TestDiscovery::detectBridgeFallsBackWithoutDaemon()
     DiscoverySettings settings = settingsFor(bridge);
     settings.pollIntervalMs = 500; // the program's: a poll after the failure would show in time
 
-    LogCapture log;
     LineSink inApp;
     StdoutCapture out;
     const QString ip
@@ -475,9 +491,8 @@ void TestDiscovery::detectBridgeFallsBackWithoutDaemon()
 
     QCOMPARE(ip, QString());
     QCOMPARE(console, QString::fromUtf8(reply) + '\n');
-    const QStringList lines = log.lines();
     // The in-app log gets every line, the reason for the failure included.
-    QCOMPARE(inApp.lines(), lines);
+    const QStringList lines = inApp.lines();
     QStringList expected {"[detectBridge] Starting discovery process...",
         "[detectBridge] [FAILED] No bridge found.", "[detectBridge] Trying ZeroConf..."};
     QCOMPARE(lines.mid(0, 3), expected);

@@ -1,5 +1,6 @@
 #include "LanterlyConfig.h"
 #include "bridge/HueDiscovery.h"
+#include "platform/SystemLog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,10 +27,9 @@ const char *const ProbeCancelVariable = "LANTERLY_MDNS_PROBE_CANCEL_MS"; // abse
 const char *const LogPrefix = "LOG: ";
 const char *const CancelPrefix = "CANCEL-TO-RETURN-MS: ";
 
-void probeLog(QtMsgType, const QMessageLogContext &context, const QString &msg)
+// The search's lines, as the in-app log would take them, on standard error.
+void probeLog(const QString &msg)
 {
-    if (qstrcmp(context.category, LANTERLY_APP_ID ".main") != 0)
-        return;
     const QByteArray line = LogPrefix + msg.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
@@ -40,7 +40,8 @@ int runProbe(const QString &resultPath)
     char name[] = "mdns-probe";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(probeLog);
+    // Console lines on standard output, as in the application.
+    installConsoleOutput();
 
     DiscoverySettings settings;
     settings.endpointUrl = QStringLiteral("https://127.0.0.1:1/");
@@ -52,7 +53,7 @@ int runProbe(const QString &resultPath)
     QString ip;
     const CancelToken cancel;
     QThreadPool::globalInstance()->start(
-        [&ip, settings, cancel] { ip = detectBridge(settings, cancel); });
+        [&ip, settings, cancel] { ip = detectBridge(settings, cancel, probeLog); });
     if (qEnvironmentVariableIsSet(ProbeCancelVariable)) {
         QThreadPool::globalInstance()->waitForDone(
             qEnvironmentVariableIntValue(ProbeCancelVariable));

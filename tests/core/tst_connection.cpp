@@ -3,6 +3,7 @@
 #include "RefusedPort.h"
 #include "bridge/HueBridge.h"
 #include "core/RequestBuilders.h"
+#include "platform/SystemLog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -44,7 +45,8 @@ QStringList paths(const FixtureBridge &bridge)
     return out;
 }
 
-// Everything written to standard output while it lives ends up in text().
+// Everything written to standard output while it lives, console lines included, ends up in
+// text().
 class StdoutCapture
 {
 public:
@@ -54,6 +56,7 @@ public:
         std::fflush(stdout);
         m_saved = dup(STDOUT_FILENO);
         dup2(m_file.handle(), STDOUT_FILENO);
+        m_handler = installConsoleOutput();
     }
     ~StdoutCapture() { restore(); }
     QByteArray text()
@@ -68,6 +71,7 @@ private:
     {
         if (m_saved < 0)
             return;
+        qInstallMessageHandler(m_handler);
         std::fflush(stdout);
         dup2(m_saved, STDOUT_FILENO);
         close(m_saved);
@@ -75,6 +79,7 @@ private:
     }
     QTemporaryFile m_file;
     int m_saved = -1;
+    QtMessageHandler m_handler = nullptr;
 };
 
 } // namespace
@@ -111,7 +116,7 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 3);
         QCOMPARE(paths(*m_bridge),
             (QStringList {"GET /api/KEY/lights", "GET /api/KEY/groups", "GET /api/KEY/scenes"}));
@@ -121,11 +126,11 @@ private slots:
         QTRY_COMPARE(env.settings().groups().size(), 1);
         QTRY_COMPARE(env.settings().scenes().size(), 1);
         QVERIFY(env.settings().bridgeConnected());
-        QVERIFY(env.app.bridgeStateRefresher());
+        QVERIFY(env.app.connection().bridgeStateRefresher());
         QCOMPARE(*CoreTestEnv::prefs().string("bridgeIP"), m_bridge->address());
         QVERIFY(env.backend->stored == QString::fromUtf8(kKey));
 
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 6);
         QCOMPARE(env.app.findChildren<QTimer *>().size(), 1); // still one poller
     }
@@ -139,7 +144,7 @@ private slots:
                 R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])"});
         StdoutCapture capture;
 
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_VERIFY(env.settings().needsLinkButton());
         QCOMPARE(env.settings().connectionErrorMessage(),
             "Bridge responded: Press LINK BUTTON and retry");
@@ -154,7 +159,7 @@ private slots:
             "POST", "/api", {200, R"([{"success":{"username":")" + kNewKey + R"("}}])"});
         m_bridge->setReply("GET", "/api/" + kNewKey + "/lights", {200, lightsReply({"3"})});
         m_bridge->clearRequests();
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_VERIFY(env.settings().bridgeConnected());
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(kNewKey));
         QVERIFY(!env.settings().needsLinkButton());
@@ -183,7 +188,7 @@ private slots:
         env.settings().setHueIP(m_bridge->address());
         m_bridge->setReply("POST", "/api", {200, reply});
         env.settings().setNeedsLinkButton(true);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 1);
         QTRY_VERIFY(!env.settings().needsLinkButton());
         QTest::qWait(200); // another pairing request would show up here
@@ -204,7 +209,7 @@ private slots:
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
         QSignalSpy groups(&env.settings(), &AppSettings::groupsChanged);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(groups.size(), 1);
         env.clock.advanceMs(5000); // idle, at minute 16: lights and groups are due
         for (int tick = 1; tick <= 2; ++tick) {
@@ -212,7 +217,7 @@ private slots:
             QByteArray renamed = kGroups;
             renamed.replace("Kitchen", "Kitchen " + QByteArray::number(tick));
             m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, renamed});
-            env.app.bridgeStateRefresherTick();
+            env.app.connection().bridgeStateRefresherTick();
             QTRY_COMPARE(paths(*m_bridge).count("GET /api/KEY/groups"), 1 + tick);
             QTRY_COMPARE(groups.size(), 1 + tick);
         }
@@ -284,7 +289,7 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setNeedsLinkButton(true);
         const RefusedPort refused;
-        env.app.connectToBridge(refused.address());
+        env.app.connection().connectToBridge(refused.address());
         QTRY_COMPARE(env.settings().connectionErrorMessage(),
             "Unable to connect to the Hue bridge. Is the IP address correct?");
         QVERIFY(!env.settings().needsLinkButton());
@@ -359,13 +364,13 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.fetchLights();
+        env.app.connection().fetchLights();
         QTRY_VERIFY(env.settings().bridgeConnected());
         m_bridge->setReply("GET", "/api/" + kKey + "/lights", {500, "{}"});
         m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, "[]"});
         const QList<HueGroup> groupsBefore = env.settings().groups();
-        env.app.fetchLights();
-        env.app.fetchGroups();
+        env.app.connection().fetchLights();
+        env.app.connection().fetchGroups();
         QTRY_VERIFY(!env.settings().bridgeConnected());
         QCOMPARE(env.settings().lights().size(), 2);
         QTRY_COMPARE(m_bridge->requests().size(), 3);
@@ -380,7 +385,7 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.settings().scenes().size(), 1);
         QTRY_COMPARE(env.settings().groups().size(), 1);
         QTRY_COMPARE(env.settings().lights().size(), 2);
@@ -394,9 +399,9 @@ private slots:
         QSignalSpy error(&env.settings(), &AppSettings::connectionErrorMessageChanged);
         const auto poll = [&] {
             const qsizetype before = m_bridge->requests().size();
-            env.app.fetchLights();
-            env.app.fetchGroups();
-            env.app.fetchScenes();
+            env.app.connection().fetchLights();
+            env.app.connection().fetchGroups();
+            env.app.connection().fetchScenes();
             QTRY_COMPARE(m_bridge->requests().size(), before + 3);
             // Each kind is free again once its reply has been handled.
             QTRY_VERIFY(!env.connection().fetchInFlight());
@@ -457,11 +462,11 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.settings().scenes().size(), 1);
         QTRY_VERIFY(env.backend->stored.has_value());
         CoreTestEnv::prefs().setString("bridgeUser", "left-by-an-old-version");
-        env.app.disconnectBridge();
+        env.app.connection().disconnectBridge();
         QTRY_VERIFY(env.settings().lights().isEmpty());
         QVERIFY(!CoreTestEnv::prefs().contains("bridgeUser"));
         QVERIFY(env.settings().groups().isEmpty());
@@ -470,7 +475,7 @@ private slots:
         QVERIFY(env.settings().hueKey().isEmpty());
         QVERIFY(!env.backend->stored.has_value());
         QVERIFY(!env.settings().bridgeConnected());
-        QVERIFY(env.app.bridgeStateRefresher());
+        QVERIFY(env.app.connection().bridgeStateRefresher());
     }
 
     void pollerRules_data()
@@ -498,7 +503,7 @@ private slots:
         const QDateTime now(QDate(2026, 12, 14), time);
         env.clock.set(now);
         env.settings().setLastUserActionAt(now.addMSecs(-idleMs));
-        env.app.bridgeStateRefresherTick();
+        env.app.connection().bridgeStateRefresherTick();
         if (expected.isEmpty()) {
             QTest::qWait(100);
             QVERIFY(m_bridge->requests().isEmpty());
@@ -520,8 +525,8 @@ private slots:
         env.builders().recallScene("s1");
         CoreTestEnv::settle();
         for (int i = 0; i < 3; ++i)
-            env.app.actionQueueProcessorTick();
-        QVERIFY(!env.app.actionQueueProcessor());
+            env.app.queue().actionQueueProcessorTick();
+        QVERIFY(!env.app.queue().actionQueueProcessor());
         QTRY_COMPARE(paths(*m_bridge),
             (QStringList {"PUT /api/KEY/lights/3/state", "POST /api/KEY/schedules",
                 "PUT /api/KEY/groups/0/action"}));

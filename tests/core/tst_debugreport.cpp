@@ -2,7 +2,7 @@
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/DebugReport.h"
-#include "core/MiscHelpers.h"
+
 #include "platform/Preferences.h"
 
 #include <QFile>
@@ -30,7 +30,6 @@ private slots:
         QTemporaryDir home;
         qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
         qputenv("XDG_CURRENT_DESKTOP", "TestDesk");
-        setScriptsDirectoryForTesting(QStringLiteral(LANTERLY_SOURCE_DIR "/resources/scripts"));
 
         Preferences prefs(home.filePath("preferences.json"));
         ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
@@ -48,7 +47,7 @@ private slots:
         }
         const qsizetype before = settings.log().size();
 
-        sendDebugData(settings);
+        sendDebugData(settings, QStringLiteral(LANTERLY_SOURCE_DIR "/resources/scripts"));
         QTRY_VERIFY_WITH_TIMEOUT(settings.log().size() > before, 30000);
         const QString last = settings.log().constLast();
         const QRegularExpression written(QStringLiteral("^Debug report written to (.+)$"));

@@ -76,7 +76,7 @@ private slots:
         CoreTestEnv env;
         env.settings().setGroups({group("1")});
         FakeRegistry registry;
-        env.app.registerKeyboardHotkeys(registry);
+        env.app.hotkeys().registerKeyboardHotkeys(registry);
         QCOMPARE(registry.order, HotKeyNames::all());
         QCOMPARE(registry.order.first(), "allLightsOff");
         registry.handlers.value("allLightsOff")();
@@ -119,7 +119,7 @@ private slots:
         CoreTestEnv env;
         env.settings().setKeyIncrement(25);
         env.settings().setGroups({group("1", 100), group("2", 20)});
-        env.app.performHotkeyAction(name);
+        env.app.hotkeys().performHotkeyAction(name);
         CoreTestEnv::settle();
         QStringList got, targets;
         for (const auto &i : env.settings().actionQueue()) {
@@ -136,7 +136,7 @@ private slots:
         HueGroup a = group("1"), b = group("2");
         a.is_on = b.is_on = true;
         env.settings().setGroups({a, b});
-        env.app.performHotkeyAction("allLightsOff");
+        env.app.hotkeys().performHotkeyAction("allLightsOff");
         QVERIFY(!env.settings().groups()[0].is_on && !env.settings().groups()[1].is_on);
     }
 
@@ -146,7 +146,7 @@ private slots:
         // Two records of group 3 (as a light in a room and a zone could give): both act.
         env.settings().setGroups({group("3"), group("4"), group("3")});
         CoreTestEnv::prefs().setString("hotkeyCustomGroupAction2", "3_on");
-        env.app.performHotkeyAction("actionCustomGroup3");
+        env.app.hotkeys().performHotkeyAction("actionCustomGroup3");
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().size(), 1); // same target and property: superseded
         QCOMPARE(env.settings().actionQueue()[0].item_id, "3");
@@ -154,13 +154,13 @@ private slots:
         QVERIFY(!env.settings().groups()[1].is_on);
 
         CoreTestEnv::prefs().setString("hotkeyCustomGroupAction2", "4_darker");
-        env.app.performHotkeyAction("actionCustomGroup3");
+        env.app.hotkeys().performHotkeyAction("actionCustomGroup3");
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().last().item_id, "4");
         QCOMPARE(env.settings().actionQueue().last().property, "brightness_increase");
 
         CoreTestEnv::prefs().setString("hotkeyCustomGroupAction2", "99_on");
-        env.app.performHotkeyAction("actionCustomGroup3");
+        env.app.hotkeys().performHotkeyAction("actionCustomGroup3");
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().size(), 2); // no such group: nothing queued
     }

@@ -39,7 +39,7 @@ class TestKeyring : public QObject
     void fetchLightsAndWait(CoreTestEnv &env)
     {
         env.settings().setConnectionErrorMessage("pending");
-        env.app.fetchLights();
+        env.app.connection().fetchLights();
         QTRY_VERIFY(env.settings().connectionErrorMessage().isEmpty());
     }
 
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(!env.settings().log().join('\n').contains(QString::fromUtf8(kKey)));
 
         // The next connect asks again.
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.backend->writes, 2);
         env.backend->answer();
         QTRY_VERIFY(env.backend->stored == QString::fromUtf8(kKey));
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(env.backend->reads, 1);
         QCOMPARE(env.backend->writes, 0);
 
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.backend->reads, 2);
         QCOMPARE(env.backend->held(), 1); // the connect waits for the key
         QVERIFY(m_bridge->requests().isEmpty());

@@ -1,5 +1,7 @@
 #include "StandInScripts.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
+#include "core/ReleaseVersion.h"
+#include "core/RunScript.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,9 +11,9 @@
 
 namespace {
 // run_script waits for its process, so the program calls it off the GUI thread; so do the tests.
-QString runOffTheGuiThread(const QString &script, const QStringList &args = {})
+QString runOffTheGuiThread(const QString &dir, const QString &script, const QStringList &args = {})
 {
-    return std::async(std::launch::async, [&] { return run_script(script, args); }).get();
+    return std::async(std::launch::async, [&] { return run_script(dir, script, args); }).get();
 }
 } // namespace
 
@@ -39,8 +41,7 @@ private slots:
     void missingScriptReturnsEmpty()
     {
         QTemporaryDir dir;
-        setScriptsDirectoryForTesting(dir.path());
-        QCOMPARE(runOffTheGuiThread("send_debug"), QString());
+        QCOMPARE(runOffTheGuiThread(dir.path(), "send_debug"), QString());
     }
 
     void largeOutputDoesNotDeadlock()
@@ -48,7 +49,7 @@ private slots:
         const StandInScripts scripts(
             "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' 'x'\necho \" $2\"\n");
         QVERIFY(scripts.isValid());
-        const QString out = runOffTheGuiThread("send_debug", {"extra"});
+        const QString out = runOffTheGuiThread(scripts.path(), "send_debug", {"extra"});
         QCOMPARE(out.size(), 1000000 + 7);
         QVERIFY(out.endsWith(" extra\n"));
     }
@@ -57,7 +58,7 @@ private slots:
     {
         const StandInScripts scripts({}, StandInScripts::Path::only); // no ruby anywhere on it
         QVERIFY(scripts.isValid());
-        const QString out = runOffTheGuiThread("send_debug");
+        const QString out = runOffTheGuiThread(scripts.path(), "send_debug");
         QCOMPARE(out, QString());
     }
 
@@ -66,8 +67,8 @@ private slots:
         // A stand-in interpreter that leaves a mark: on the GUI thread it must never start.
         const StandInScripts scripts("#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\necho out\n");
         QVERIFY(scripts.isValid());
-        const QString onGui = run_script("send_debug");
-        const QString offGui = runOffTheGuiThread("send_debug");
+        const QString onGui = run_script(scripts.path(), "send_debug");
+        const QString offGui = runOffTheGuiThread(scripts.path(), "send_debug");
         QCOMPARE(onGui, QString());
         QCOMPARE(offGui, QStringLiteral("out\n")); // the stand-in works where waiting is allowed
     }

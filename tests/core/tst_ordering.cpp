@@ -128,11 +128,11 @@ private slots:
         HueGroup g;
         g.group_id = "5";
         env.settings().setGroups({g});
-        QCOMPARE(env.app.getLampIndex(lights({"2"})[0]), 1);
-        QCOMPARE(env.app.getLampIndex(lights({"3"})[0]), -1);
+        QCOMPARE(::getLampIndex(env.app.state().lights(), lights({"2"})[0]), 1);
+        QCOMPARE(::getLampIndex(env.app.state().lights(), lights({"3"})[0]), -1);
         HueGroup other; // different id, same group_id
         other.group_id = "5";
-        QCOMPARE(env.app.getGroupIndex(other), 0);
+        QCOMPARE(::getGroupIndex(env.app.state().groups(), other), 0);
     }
 };
 

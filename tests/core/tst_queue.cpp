@@ -71,7 +71,7 @@ private slots:
         CoreTestEnv env;
         for (const QString &spec : added) {
             const QStringList f = spec.split(',');
-            env.app.addActionItem(item(f[0], f[1], f[2].at(0).toLatin1()));
+            env.app.queue().addActionItem(item(f[0], f[1], f[2].at(0).toLatin1()));
         }
         // The append happens on a later turn of the event loop.
         QVERIFY(env.settings().actionQueue().isEmpty());
@@ -129,13 +129,13 @@ private slots:
         a.brightness = b.brightness = 100;
         env.settings().setGroups({a, b});
         for (int press = 0; press < 4; ++press) {
-            env.app.performHotkeyAction(HotKeyNames::actionAllLightsBrighter);
+            env.app.hotkeys().performHotkeyAction(HotKeyNames::actionAllLightsBrighter);
             if (press == 1)
-                env.app.actionQueueProcessorTick(); // one write leaves between the presses
+                env.app.queue().actionQueueProcessorTick(); // one write leaves between the presses
             CoreTestEnv::settle();
         }
         while (!env.settings().actionQueue().isEmpty())
-            env.app.actionQueueProcessorTick();
+            env.app.queue().actionQueueProcessorTick();
 
         QMap<QByteArray, qint64> total;
         QTRY_COMPARE(bridge.requests().size(), 3);
@@ -153,9 +153,9 @@ private slots:
         env.settings().setHueIP(refused.address());
         ActionQueueItem i = item("3", "on", 'L');
         i.endpoint = "api/secretkey42/lights/3/state";
-        env.app.addActionItem(i);
+        env.app.queue().addActionItem(i);
         CoreTestEnv::settle();
-        env.app.actionQueueProcessorTick();
+        env.app.queue().actionQueueProcessorTick();
         QTRY_COMPARE(env.settings().log().size(), 1);
         const QString line = env.settings().log().first();
         QVERIFY2(line.contains("lights/3/state"), qPrintable(line));
@@ -230,10 +230,10 @@ private slots:
     {
         CoreTestEnv env;
         env.clock.advanceMs(5000);
-        QVERIFY(!env.app.actionQueueProcessor());
-        env.app.addActionItem(item("1", "on", 'L'));
-        QVERIFY(env.app.actionQueueProcessor());
-        QCOMPARE(env.app.actionQueueProcessor()->interval(), 300);
+        QVERIFY(!env.app.queue().actionQueueProcessor());
+        env.app.queue().addActionItem(item("1", "on", 'L'));
+        QVERIFY(env.app.queue().actionQueueProcessor());
+        QCOMPARE(env.app.queue().actionQueueProcessor()->interval(), 300);
         CoreTestEnv::settle();
         QCOMPARE(env.settings().lastUserActionAt(), env.clock.now());
     }
@@ -243,41 +243,41 @@ private slots:
         CoreTestEnv env;
         const RefusedPort refused; // sends fail quietly
         env.settings().setHueIP(refused.address());
-        env.app.addActionItem(item("1", "on", 'L'));
-        env.app.addActionItem(item("2", "on", 'L'));
+        env.app.queue().addActionItem(item("1", "on", 'L'));
+        env.app.queue().addActionItem(item("2", "on", 'L'));
         CoreTestEnv::settle();
         QCOMPARE(env.settings().actionQueue().size(), 2);
 
-        env.app.actionQueueProcessorTick(); // one item per tick
+        env.app.queue().actionQueueProcessorTick(); // one item per tick
         QCOMPARE(labels(env.settings().actionQueue()), QStringList {"2onL"});
-        QVERIFY(env.app.actionQueueProcessor());
-        env.app.actionQueueProcessorTick();
+        QVERIFY(env.app.queue().actionQueueProcessor());
+        env.app.queue().actionQueueProcessorTick();
         QVERIFY(env.settings().actionQueue().isEmpty());
-        QVERIFY(!env.app.actionQueueProcessor()); // stopped itself
+        QVERIFY(!env.app.queue().actionQueueProcessor()); // stopped itself
 
         // A tick between the call and the append cannot strand the new item.
-        env.app.addActionItem(item("3", "on", 'L'));
-        env.app.actionQueueProcessorTick(); // queue still empty here: stops the sender
+        env.app.queue().addActionItem(item("3", "on", 'L'));
+        env.app.queue().actionQueueProcessorTick(); // queue still empty here: stops the sender
         CoreTestEnv::settle(); // append, then the sender is ensured again
         QCOMPARE(env.settings().actionQueue().size(), 1);
-        QVERIFY(env.app.actionQueueProcessor());
+        QVERIFY(env.app.queue().actionQueueProcessor());
     }
 
     void sleepStopsTimersAndWakeRestartsThem()
     {
         CoreTestEnv env;
-        env.app.addActionItem(item("1", "on", 'L'));
-        env.app.ensureBridgeStateRefresherIsRunning();
+        env.app.queue().addActionItem(item("1", "on", 'L'));
+        env.app.connection().ensureBridgeStateRefresherIsRunning();
         CoreTestEnv::settle();
         env.app.onSleepNote();
-        QVERIFY(!env.app.actionQueueProcessor());
-        QVERIFY(!env.app.bridgeStateRefresher());
+        QVERIFY(!env.app.queue().actionQueueProcessor());
+        QVERIFY(!env.app.connection().bridgeStateRefresher());
         QCOMPARE(env.settings().actionQueue().size(), 1); // kept for after wake
         env.app.onWakeNote();
-        QVERIFY(env.app.actionQueueProcessor());
-        QVERIFY(env.app.bridgeStateRefresher());
-        QCOMPARE(env.app.bridgeStateRefresher()->interval(), 3500);
-        env.app.ensureBridgeStateRefresherIsRunning();
+        QVERIFY(env.app.queue().actionQueueProcessor());
+        QVERIFY(env.app.connection().bridgeStateRefresher());
+        QCOMPARE(env.app.connection().bridgeStateRefresher()->interval(), 3500);
+        env.app.connection().ensureBridgeStateRefresherIsRunning();
         QCOMPARE(env.app.findChildren<QTimer *>().size(), 2); // never a second poller
     }
 };

@@ -1,5 +1,4 @@
 #include "CoreTestEnv.h"
-#include "core/NotificationCenter.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -169,25 +168,22 @@ private slots:
         s.setGroups({HueGroup()});
         s.setPresetWindowHeightRooms(300);
         CoreTestEnv::prefs().setInteger("preferredWindowHeightRooms", 480);
-        QSignalSpy spy(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        QSignalSpy spy(&s, &AppSettings::windowResizeRequested);
 
         s.setActiveMainPanel(MainPanels::rooms);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].toString(), "windowResizePlease");
-        const QVariantMap info = spy[0][1].toMap();
-        QCOMPARE(info.size(), 1);
         // The height comes from the presets as they stood before the change ...
-        QCOMPARE(info.value("height").toLongLong(), 300);
+        QCOMPARE(spy[0][0].toLongLong(), 300);
         QCOMPARE(CoreTestEnv::prefs().integer("activePanel"), 1);
         // ... and the reload follows on the event loop.
         QCOMPARE(s.presetWindowHeightRooms(), 300);
         CoreTestEnv::settle();
         QCOMPARE(s.presetWindowHeightRooms(), 480);
 
-        // The same tab again stores and posts again.
+        // The same tab again stores and asks again.
         s.setActiveMainPanel(MainPanels::rooms);
         QCOMPARE(spy.size(), 2);
-        QCOMPARE(spy[1][1].toMap().value("height").toLongLong(), 480);
+        QCOMPARE(spy[1][0].toLongLong(), 480);
     }
 
     void displayOptionsStoreThemselves()

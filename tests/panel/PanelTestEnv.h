@@ -107,7 +107,7 @@ public:
     void settle()
     {
         CoreTestEnv::settle();
-        if (QTimer *sender = app.actionQueueProcessor())
+        if (QTimer *sender = app.queue().actionQueueProcessor())
             sender->stop();
     }
     const QList<ActionQueueItem> &queue() { return settings().actionQueue(); }

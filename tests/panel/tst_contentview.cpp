@@ -3,8 +3,7 @@
 #include "PanelTestEnv.h"
 #include "TestPreferences.h"
 #include "bridge/HueBridge.h"
-#include "core/MiscHelpers.h"
-#include "core/NotificationCenter.h"
+#include "core/ReleaseVersion.h"
 #include "panel/BodyView.h"
 #include "panel/ContentView.h"
 #include "panel/ListGroups.h"
@@ -209,13 +208,12 @@ private slots:
 
     void tappingTheActiveTabAssignsItAgain()
     {
-        QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        QSignalSpy posted(&env->settings(), &AppSettings::windowResizeRequested);
         testPreferences().setInteger("activePanel", 5);
         QTest::mouseClick(find<TabButton>("lightsTab"), Qt::LeftButton);
         QTest::mouseClick(find<TabButton>("lightsTab"), Qt::LeftButton);
         QCOMPARE(posted.size(), 2);
-        QCOMPARE(posted[0][0].toString(), QString("windowResizePlease"));
-        QCOMPARE(posted[1][1].toMap().value("height").toLongLong(), qint64(330));
+        QCOMPARE(posted[1][0].toLongLong(), qint64(330));
         QCOMPARE(testPreferences().integer("activePanel"), qint64(0));
     }
 

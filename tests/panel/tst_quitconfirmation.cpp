@@ -5,6 +5,7 @@
 #include "CoreTestEnv.h"
 #include "panel/WelcomeTitlebarView.h"
 #include "windows/ConnectionView.h"
+#include "windows/WindowSlot.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,6 +19,7 @@ class TestQuitConfirmation : public QObject
     Q_OBJECT
 
     std::unique_ptr<CoreTestEnv> env;
+    WindowSlot debugWindow; // outlives the view that opens it
     std::unique_ptr<QWidget> view;
     int terminated = 0;
 
@@ -30,7 +32,8 @@ class TestQuitConfirmation : public QObject
             welcome->terminate = [this] { ++terminated; };
             view.reset(welcome);
         } else {
-            auto *connection = new ConnectionView(&env->settings(), &env->app);
+            auto *connection
+                = new ConnectionView(&env->settings(), &env->app, debugWindow, QString());
             connection->setTerminate([this] { ++terminated; });
             view.reset(connection);
         }

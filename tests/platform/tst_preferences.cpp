@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,8 @@
 
 namespace {
 
-// Collects what is written to the process's standard output while it lives.
+// Collects what is written to the process's standard output while it lives, console lines
+// included (they reach it as in the application).
 class StdoutCapture
 {
 public:
@@ -34,6 +36,7 @@ public:
         FILE *f = std::fopen(QFile::encodeName(path).constData(), "w");
         ::dup2(::fileno(f), STDOUT_FILENO);
         std::fclose(f);
+        m_handler = installConsoleOutput();
     }
     ~StdoutCapture() { restore(); }
     QString text()
@@ -48,6 +51,7 @@ private:
     {
         if (m_saved < 0)
             return;
+        qInstallMessageHandler(m_handler);
         std::fflush(stdout);
         ::dup2(m_saved, STDOUT_FILENO);
         ::close(m_saved);
@@ -55,6 +59,7 @@ private:
     }
     QString m_path;
     int m_saved = -1;
+    QtMessageHandler m_handler = nullptr;
 };
 
 QByteArray readAll(const QString &path)

@@ -82,8 +82,8 @@ private slots:
             QCOMPARE(env.settings().actionQueue().size(), 2);
 
             // Two ticks of the sender, one write each.
-            env.core.actionQueueProcessorTick();
-            env.core.actionQueueProcessorTick();
+            env.core.queue().actionQueueProcessorTick();
+            env.core.queue().actionQueueProcessorTick();
             QTRY_COMPARE(writes(bridge),
                 (QStringList {R"(PUT /api/KEY/lights/1/state {"on":false})",
                     R"(PUT /api/KEY/groups/4/action {"on":false})"}));

@@ -2,7 +2,6 @@
 
 #include "LanterlyConfig.h"
 #include "RefusedPort.h"
-#include "core/NotificationCenter.h"
 #include "panel/ContentView.h"
 #include "platform/SystemPower.h"
 #include "platform/gui/GlobalShortcuts.h"
@@ -205,11 +204,15 @@ private slots:
         ShellTestEnv env;
         env.start();
         emit env.shell.systemPower()->resumed();
-        QVERIFY(env.core.actionQueueProcessor() && env.core.actionQueueProcessor()->isActive());
-        QVERIFY(env.core.bridgeStateRefresher() && env.core.bridgeStateRefresher()->isActive());
+        QVERIFY(env.core.queue().actionQueueProcessor()
+            && env.core.queue().actionQueueProcessor()->isActive());
+        QVERIFY(env.core.connection().bridgeStateRefresher()
+            && env.core.connection().bridgeStateRefresher()->isActive());
         emit env.shell.systemPower()->aboutToSleep();
-        QVERIFY(!env.core.actionQueueProcessor() || !env.core.actionQueueProcessor()->isActive());
-        QVERIFY(!env.core.bridgeStateRefresher() || !env.core.bridgeStateRefresher()->isActive());
+        QVERIFY(!env.core.queue().actionQueueProcessor()
+            || !env.core.queue().actionQueueProcessor()->isActive());
+        QVERIFY(!env.core.connection().bridgeStateRefresher()
+            || !env.core.connection().bridgeStateRefresher()->isActive());
     }
 
     void contextMenuItems()
@@ -494,17 +497,12 @@ private slots:
 
     void resizeNotificationRepositionsThePanel_data()
     {
-        QTest::addColumn<QVariantMap>("userInfo");
         QTest::addColumn<int>("height");
-        QTest::newRow("integer height") << QVariantMap {{"height", qint64(450)}} << 450;
-        QTest::newRow("int height") << QVariantMap {{"height", 330}} << 330;
-        QTest::newRow("height as text") << QVariantMap {{"height", "330"}} << 280;
-        QTest::newRow("no height") << QVariantMap {{"width", 330}} << 280;
-        QTest::newRow("no user info") << QVariantMap() << 280;
+        QTest::newRow("taller") << 450;
+        QTest::newRow("the empty list's height") << 330;
     }
     void resizeNotificationRepositionsThePanel()
     {
-        QFETCH(QVariantMap, userInfo);
         QFETCH(int, height);
         ShellTestEnv env;
         env.start();
@@ -513,7 +511,7 @@ private slots:
         StatusBarMenuWindowController *panel = env.shell.windowController();
         env.shell.togglePopover(QSystemTrayIcon::Trigger, Qt::NoModifier);
         QCOMPARE(panel->window()->height(), 280);
-        NotificationCenter::defaultCenter().post(kWindowResizePlease, userInfo);
+        emit env.settings().windowResizeRequested(height);
         QCOMPARE(panel->window()->height(), 280); // later, not in place
         env.settle();
         QCOMPARE(panel->window()->height(), height);

@@ -11,6 +11,7 @@
 #include "core/AppSettings.h"
 #include "core/BridgeConnection.h"
 #include "core/Clock.h"
+#include "core/HotkeyActions.h"
 #include "core/RequestBuilders.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"

@@ -7,8 +7,10 @@
 
 #include "TestPreferences.h"
 #include "bridge/HueBridge.h"
+#include "core/ActionQueue.h"
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
+#include "core/BridgeConnection.h"
 #include "core/Clock.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
@@ -29,7 +31,7 @@ public:
         , credentials(std::unique_ptr<CredentialBackend>(backend))
         , ownClient(bridgeClient ? nullptr : new HueBridge({}))
         , core(testPreferences(), credentials, bridgeClient ? *bridgeClient : *ownClient, clock)
-        , shell(core)
+        , shell(core, QString()) // no diagnostic script
     {
         auto counter = discoveries;
         core.setBridgeDetector([counter] {
@@ -52,7 +54,8 @@ public:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
-        if (QTimer *sender = core.actionQueueProcessor())
+        // Before start() there is no sender yet.
+        if (QTimer *sender = core.settings ? core.queue().actionQueueProcessor() : nullptr)
             sender->stop();
     }
 

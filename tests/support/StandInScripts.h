@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MiscHelpers.h"
+#include "core/RunScript.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,8 +8,8 @@
 
 // A scripts folder of the test's own with an empty send_debug.rb in it, and, when given one, a
 // stand-in "ruby" interpreter (a shell script) found through PATH the way "/usr/bin/env ruby"
-// finds the real one. PATH and the scripts folder are restored when it goes, also when a check
-// failed on the way.
+// finds the real one; path() is the folder to hand to what runs the script. PATH is restored
+// when it goes, also when a check failed on the way.
 class StandInScripts
 {
 public:
@@ -28,19 +28,15 @@ public:
                 && QFile::setPermissions(
                     m_dir.filePath("ruby"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        setScriptsDirectoryForTesting(m_dir.path());
         qputenv("PATH",
             path == Path::only ? m_dir.path().toUtf8() : m_dir.path().toUtf8() + ":" + m_oldPath);
     }
     StandInScripts(const StandInScripts &) = delete;
     StandInScripts &operator=(const StandInScripts &) = delete;
-    ~StandInScripts()
-    {
-        qputenv("PATH", m_oldPath);
-        setScriptsDirectoryForTesting(QString());
-    }
+    ~StandInScripts() { qputenv("PATH", m_oldPath); }
 
     bool isValid() const { return m_valid; }
+    QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
 private:

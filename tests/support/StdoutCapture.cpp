@@ -1,5 +1,7 @@
 #include "StdoutCapture.h"
 
+#include "platform/SystemLog.h"
+
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@ StdoutCapture::StdoutCapture()
     unlink(path);
     m_savedFd = dup(STDOUT_FILENO);
     dup2(m_fileFd, STDOUT_FILENO);
+    m_handler = installConsoleOutput();
 }
 
 StdoutCapture::~StdoutCapture()
@@ -42,6 +45,7 @@ QString StdoutCapture::finish()
 {
     if (m_fileFd < 0)
         return {};
+    qInstallMessageHandler(m_handler);
     std::fflush(stdout);
     if (m_savedFd >= 0) {
         dup2(m_savedFd, STDOUT_FILENO);

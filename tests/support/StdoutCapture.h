@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Sends the process's standard output to a temporary file until finish(), which restores it
-// and returns what was written. QtTest logs to standard output too: call finish() before
+// and returns what was written. Console lines (the system log's info) reach it as they reach
+// the application's standard output. QtTest logs to standard output too: call finish() before
 // any QVERIFY/QCOMPARE, or a failure message would land in the capture.
 class StdoutCapture
 {
@@ -20,4 +22,5 @@ public:
 private:
     int m_savedFd = -1;
     int m_fileFd = -1;
+    QtMessageHandler m_handler = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "CoreTestEnv.h"
 #include "RefusedPort.h"
 #include "TestPalettes.h"
-#include "core/MiscHelpers.h"
+#include "core/Dispatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>

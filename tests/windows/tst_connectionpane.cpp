@@ -13,6 +13,7 @@
 #include "windows/ConnectionView.h"
 #include "windows/DebugView.h"
 #include "windows/LinkExplainer.h"
+#include "windows/WindowSlot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,7 @@ class TestConnectionPane : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsTestEnv> env;
+    WindowSlot debugWindowSlot;
     std::unique_ptr<ConnectionView> view;
     FixtureBridge *bridge = nullptr;
     HueBridge *client = nullptr;
@@ -65,7 +67,6 @@ private slots:
     {
         CoreTestEnv::enableTestMode();
         QVERIFY(scripts.isValid());
-        setScriptsDirectoryForTesting(scripts.path());
     }
 
     void init()
@@ -75,7 +76,8 @@ private slots:
         QVERIFY(bridge->start());
         client = new HueBridge({bridge->caCertificate()});
         env = std::make_unique<SettingsTestEnv>(client);
-        view = std::make_unique<ConnectionView>(&settings(), &env->app);
+        view = std::make_unique<ConnectionView>(
+            &settings(), &env->app, debugWindowSlot, scripts.path());
         view->resize(450, 500);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -90,7 +92,7 @@ private slots:
         env.reset();
         delete client;
         delete bridge;
-        delete debugWindow();
+        delete debugWindowSlot.window();
     }
 
     void disconnectedFace()
@@ -432,11 +434,11 @@ private slots:
     void versionLineOpensTheDebugWindow()
     {
         click(w("versionLine"));
-        QPointer<QWidget> first = debugWindow();
+        QPointer<QWidget> first = debugWindowSlot.window();
         QVERIFY(first && first->isVisible());
         click(w("versionLine"));
-        QVERIFY(debugWindow() && debugWindow() != first);
-        QVERIFY(debugWindow()->isVisible());
+        QVERIFY(debugWindowSlot.window() && debugWindowSlot.window() != first);
+        QVERIFY(debugWindowSlot.window()->isVisible());
         QTRY_VERIFY(first.isNull());
     }
 

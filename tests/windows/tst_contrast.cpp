@@ -17,6 +17,7 @@
 #include "windows/PreferencesAdvancedView.h"
 #include "windows/SegmentedControl.h"
 #include "windows/SwitchToggle.h"
+#include "windows/WindowSlot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -203,7 +204,9 @@ private slots:
         QFETCH(bool, dark);
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         SettingsTestEnv env;
-        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings(), &env.app));
+        WindowSlot debugWindow;
+        std::unique_ptr<QWidget> pane(
+            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         auto *manual = find<QRadioButton>(pane.get(), "manualMode");

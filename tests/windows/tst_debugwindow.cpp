@@ -7,6 +7,7 @@
 #include "StdoutCapture.h"
 #include "windows/DebugView.h"
 #include "windows/Panes.h"
+#include "windows/WindowSlot.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -38,23 +39,30 @@ class TestDebugWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsTestEnv> env;
+    std::unique_ptr<WindowSlot> slot;
     QTemporaryDir scripts;
+
+    void showDebugWindow(AppSettings *settings)
+    {
+        ::showDebugWindow(*slot, settings, scripts.path());
+    }
+    QWidget *debugWindow() const { return slot->window(); }
 
 private slots:
     void initTestCase()
     {
         CoreTestEnv::enableTestMode();
         QVERIFY(scripts.isValid());
-        setScriptsDirectoryForTesting(scripts.path());
     }
     void init()
     {
         testPreferences().clear();
         env = std::make_unique<SettingsTestEnv>();
+        slot = std::make_unique<WindowSlot>();
     }
     void cleanup()
     {
-        delete debugWindow();
+        slot.reset();
         settle();
         env.reset();
     }

@@ -4,7 +4,6 @@
 #include "CoreTestEnv.h"
 #include "TestPreferences.h"
 
-#include "core/MiscHelpers.h"
 #include "panel/LightRow.h"
 #include "panel/ListLights.h"
 #include "windows/LampPreferenceToggle.h"

@@ -13,6 +13,7 @@
 #include "windows/Panes.h"
 #include "windows/PreferencesWindowController.h"
 #include "windows/WelcomeView.h"
+#include "windows/WindowSlot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,8 +141,9 @@ private slots:
     {
         QFETCH(bool, dark);
         QApplication::setPalette(palette(dark));
-        showWelcomeWindow(testPreferences());
-        QWidget *window = welcomeWindow();
+        WindowSlot welcomeWindow;
+        showWelcomeWindow(welcomeWindow, testPreferences());
+        QWidget *window = welcomeWindow.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *player = window->findChild<ImagePlayer *>("imagePlayer");
         player->timer()->stop();
@@ -153,7 +155,6 @@ private slots:
             }
             save(window, QStringLiteral("welcome-%1").arg(player->currentFrameName()), dark);
         }
-        delete window;
     }
 };
 

@@ -121,7 +121,7 @@ private slots:
 
         CoreTestEnv::prefs().clear();
         SettingsTestEnv env;
-        sendDebugData(env.settings());
+        sendDebugData(env.settings(), scripts.path());
         QTRY_VERIFY(QFile::exists(scripts.filePath("started")));
 
         QElapsedTimer sinceQuit;

@@ -13,6 +13,7 @@
 #include "windows/Panes.h"
 #include "windows/PreferencesAdvancedView.h"
 #include "windows/PreferencesWindowController.h"
+#include "windows/WindowSlot.h"
 
 #include <QDir>
 #include <QPainter>
@@ -50,7 +51,6 @@ private slots:
         QVERIFY(loadTranslation(m_english, QLocale(QLocale::English, QLocale::UnitedStates)));
         QApplication::installTranslator(&m_english);
         QVERIFY(m_scripts.isValid());
-        setScriptsDirectoryForTesting(m_scripts.path());
     }
     void init() { testPreferences().clear(); }
 
@@ -63,9 +63,11 @@ private slots:
         AppSettings &s = env.settings();
         s.setHueIP("192.168.1.20");
         QTemporaryDir autostart;
+        WindowSlot debugWindow;
         PreferencesWindowController controller;
         using Pane = PreferencesWindowController::Pane;
-        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&s, nullptr));
+        controller.setPaneWidget(
+            Pane::Connection, makeConnectionPane(&s, nullptr, debugWindow, m_scripts.path()));
         controller.setPaneWidget(Pane::Advanced,
             new PreferencesAdvancedView(
                 &s, Autostart(autostart.filePath("lanterly.desktop"), "/usr/bin/lanterly")));
@@ -90,10 +92,9 @@ private slots:
 
         for (int i = 1; i <= 40; ++i)
             s.logger(QString("line %1: Attempting to connect to bridge on: 192.168.1.20").arg(i));
-        showDebugWindow(&s);
-        QVERIFY(QTest::qWaitForWindowExposed(debugWindow()));
-        save(debugWindow(), "debug", dark);
-        delete debugWindow();
+        showDebugWindow(debugWindow, &s, m_scripts.path());
+        QVERIFY(QTest::qWaitForWindowExposed(debugWindow.window()));
+        save(debugWindow.window(), "debug", dark);
         QApplication::setPalette(QPalette());
     }
 

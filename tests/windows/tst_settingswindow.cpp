@@ -9,6 +9,7 @@
 #include "windows/PreferencesWindowController.h"
 #include "windows/SettingsContainer.h"
 #include "windows/SwitchToggle.h"
+#include "windows/WindowSlot.h"
 
 #include <QAction>
 #include <QLabel>
@@ -93,8 +94,10 @@ private slots:
     void windowTakesTheSizeOfThePaneOnShow()
     {
         SettingsTestEnv env;
+        WindowSlot debugWindow;
         PreferencesWindowController controller;
-        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&env.settings(), &env.app));
+        controller.setPaneWidget(Pane::Connection,
+            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
         auto *small = new SettingsContainer(330);
         small->addSection("Label", new QLabel("Content"));
         controller.setPaneWidget(Pane::Hotkeys, small);

@@ -5,7 +5,7 @@
 #include "TestPreferences.h"
 
 #include "LanterlyConfig.h"
-#include "core/MiscHelpers.h"
+#include "core/ReleaseVersion.h"
 #include "windows/Panes.h"
 #include "windows/SupportUs.h"
 

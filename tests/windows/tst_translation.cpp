@@ -9,6 +9,7 @@
 #include "windows/ConfigurationPart.h"
 #include "windows/ConnectionView.h"
 #include "windows/WelcomeView.h"
+#include "windows/WindowSlot.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,9 @@ private slots:
     {
         SettingsTestEnv env;
         env.settings().setBridgeConnected(true);
-        std::unique_ptr<QWidget> pane(new ConnectionView(&env.settings(), &env.app));
+        WindowSlot debugWindow;
+        std::unique_ptr<QWidget> pane(
+            new ConnectionView(&env.settings(), &env.app, debugWindow, QString()));
         auto *hint = pane->findChild<QLabel *>("reconnectHint");
         QVERIFY(hint);
         QVERIFY2(hint->text().contains(QStringLiteral("system tray")), qPrintable(hint->text()));

@@ -8,6 +8,7 @@
 #include "windows/ImagePlayer.h"
 #include "windows/Panes.h"
 #include "windows/WelcomeView.h"
+#include "windows/WindowSlot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,6 +34,7 @@ QList<QWidget *> welcomeWindows()
 class TestWelcome : public QObject
 {
     Q_OBJECT
+    WindowSlot slot;
 private slots:
     void initTestCase() { ShellTestEnv::enableTestMode(); }
     void init() { testPreferences().clear(); }
@@ -125,8 +127,8 @@ private slots:
     // The window: title bar only, at least the content size, centred, animating while open.
     void window()
     {
-        showWelcomeWindow(testPreferences());
-        QWidget *window = welcomeWindow();
+        showWelcomeWindow(slot, testPreferences());
+        QWidget *window = slot.window();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const Qt::WindowFlags flags = window->windowFlags();
@@ -152,10 +154,10 @@ private slots:
 
     void onlyOneWindow()
     {
-        showWelcomeWindow(testPreferences());
-        QPointer<QWidget> first = welcomeWindow();
-        showWelcomeWindow(testPreferences());
-        QWidget *second = welcomeWindow();
+        showWelcomeWindow(slot, testPreferences());
+        QPointer<QWidget> first = slot.window();
+        showWelcomeWindow(slot, testPreferences());
+        QWidget *second = slot.window();
         QVERIFY(second && second != first);
         QVERIFY(!first || !first->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -175,7 +177,7 @@ private slots:
         QFETCH(QString, control);
         ShellTestEnv env;
         env.start(); // opens the welcome window: the flag is not set
-        QWidget *window = welcomeWindow();
+        QWidget *window = env.shell.welcomeWindow();
         QVERIFY(window && window->isVisible());
         StatusBarMenuWindowController *panel = env.shell.windowController();
         QVERIFY(!panel->isShown());
@@ -207,15 +209,15 @@ private slots:
         testPreferences().setBoolean("hasSeenWelcomeScreen", true);
         ShellTestEnv env;
         env.start();
-        QVERIFY(!welcomeWindow());
+        QVERIFY(!env.shell.welcomeWindow());
         env.settle();
     }
 
     // Without an application shell (nothing to open) dismissing still closes and remembers.
     void dismissWithoutShell()
     {
-        showWelcomeWindow(testPreferences());
-        QWidget *window = welcomeWindow();
+        showWelcomeWindow(slot, testPreferences());
+        QWidget *window = slot.window();
         window->findChild<WelcomeView *>("welcomeView")->doneHere();
         QVERIFY(!window->isVisible());
         QCOMPARE(

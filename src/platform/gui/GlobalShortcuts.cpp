@@ -1,6 +1,7 @@
 #include "platform/gui/GlobalShortcuts.h"
 
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -11,7 +12,6 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QList>
-#include <QTextStream>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -510,7 +510,7 @@ void GlobalShortcuts::report(const QString &message)
     if (m_messageHandler)
         m_messageHandler(message);
     else
-        QTextStream(stdout) << message << Qt::endl;
+        consoleLine(message);
 }
 
 void GlobalShortcuts::onKeyUp(const QString &name, std::function<void()> handler)

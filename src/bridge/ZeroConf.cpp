@@ -1,6 +1,6 @@
-#include "bridge/Zeroconf.h"
+#include "bridge/ZeroConf.h"
 
-#include "bridge/ConsoleLine.h"
+#include "platform/SystemLog.h"
 
 #include <QMutexLocker>
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueCommunicationLights.h"
 
 using ScenesResult = std::variant<QList<HueScene>, BridgeError>;
 

@@ -1,4 +1,4 @@
-#include "bridge/HueScenesProtocol.h"
+#include "bridge/HueCommunicationScenes.h"
 
 #include "bridge/FetchFrame.h"
 #include "bridge/LenientJson.h"

@@ -1,4 +1,4 @@
-#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueCommunicationLights.h"
 
 #include "bridge/FetchFrame.h"
 #include "bridge/LenientJson.h"

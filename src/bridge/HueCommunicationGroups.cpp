@@ -1,4 +1,4 @@
-#include "bridge/HueGroupsProtocol.h"
+#include "bridge/HueCommunicationGroups.h"
 
 #include "bridge/FetchFrame.h"
 #include "bridge/LenientJson.h"

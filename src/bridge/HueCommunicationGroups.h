@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueCommunicationLights.h"
 
 using GroupsResult = std::variant<QList<HueGroup>, BridgeError>;
 

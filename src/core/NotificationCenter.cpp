@@ -1,7 +1,0 @@
-#include "core/NotificationCenter.h"
-
-NotificationCenter &NotificationCenter::defaultCenter()
-{
-    static NotificationCenter center;
-    return center;
-}

@@ -1,0 +1,13 @@
+#include "core/QuitToken.h"
+
+#include <QCoreApplication>
+
+CancelToken cancelledAtQuit()
+{
+    const CancelToken token;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(
+            app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },
+            Qt::SingleShotConnection);
+    return token;
+}
