@@ -1,6 +1,6 @@
 // Any bytes as the bridge's groups reply: the decoder must return a value or none, and never
 // crash, leak or run into undefined behaviour.
-#include "bridge/HueGroupsProtocol.h"
+#include "bridge/HueCommunicationGroups.h"
 
 #include <cstddef>
 #include <cstdint>

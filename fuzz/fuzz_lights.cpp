@@ -1,6 +1,6 @@
 // Any bytes as the bridge's lights reply: the decoder must return a value or none, and never
 // crash, leak or run into undefined behaviour.
-#include "bridge/HueDevicesProtocol.h"
+#include "bridge/HueCommunicationLights.h"
 
 #include <cstddef>
 #include <cstdint>

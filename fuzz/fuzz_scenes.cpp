@@ -1,6 +1,6 @@
 // Any bytes as the bridge's scenes reply: the decoder must return a value or none, and never
 // crash, leak or run into undefined behaviour.
-#include "bridge/HueScenesProtocol.h"
+#include "bridge/HueCommunicationScenes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -367,7 +367,7 @@ void AppShell::openFeedback()
 
 void AppShell::performAction(const QString &name)
 {
-    m_core.performHotkeyAction(name);
+    m_core.hotkeys().performHotkeyAction(name);
 }
 
 void AppShell::resizePlease(qint64 h)

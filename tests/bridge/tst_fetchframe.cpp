@@ -1,6 +1,6 @@
 #include "FetchOverFixture.h"
-#include "bridge/HueGroupsProtocol.h"
-#include "bridge/HueScenesProtocol.h"
+#include "bridge/HueCommunicationGroups.h"
+#include "bridge/HueCommunicationScenes.h"
 
 #include <QTest>
 

@@ -243,18 +243,18 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 3);
         QTRY_COMPARE(env.settings().groups().size(), 1);
         QVERIFY(env.connection().fetchInFlight());
 
-        env.app.disconnectBridge();
+        env.app.connection().disconnectBridge();
         QTRY_VERIFY(env.settings().hueKey().isEmpty());
         m_bridge->setReply("GET", "/api/" + newKey + "/lights", {200, lightsReply({"1", "2"})});
         m_bridge->setReply("GET", "/api/" + newKey + "/groups", {200, kGroups});
         m_bridge->setReply("GET", "/api/" + newKey + "/scenes", {200, kScenes});
         env.settings().setHueKey(newKey);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.settings().lights().size(), 2);
         QTRY_COMPARE(env.settings().scenes().size(), 1);
         QVERIFY(env.settings().bridgeConnected());
@@ -273,9 +273,9 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.fetchLights();
+        env.app.connection().fetchLights();
         QTRY_COMPARE(m_bridge->requests().size(), 1);
-        env.app.disconnectBridge();
+        env.app.connection().disconnectBridge();
         QTRY_VERIFY(env.settings().hueKey().isEmpty());
         QTRY_VERIFY(!env.connection().fetchInFlight());
         CoreTestEnv::settle();
@@ -313,7 +313,7 @@ private slots:
         if (withKey)
             env.settings().setHueKey(kKey);
         env.settings().setNeedsLinkButton(true);
-        env.app.connectToBridge(impostor.address());
+        env.app.connection().connectToBridge(impostor.address());
         QTRY_COMPARE(
             env.settings().connectionErrorMessage(), "The bridge's certificate is not trusted");
         QVERIFY(env.settings().certificateRefused());
@@ -322,7 +322,7 @@ private slots:
         if (withKey) {
             env.clock.advanceMs(5000);
             for (int tick = 0; tick < 3; ++tick) {
-                env.app.bridgeStateRefresherTick();
+                env.app.connection().bridgeStateRefresherTick();
                 QTRY_VERIFY(!env.connection().fetchInFlight());
             }
         }
@@ -336,14 +336,14 @@ private slots:
         CoreTestEnv env(m_client);
         env.settings().setHueIP(m_bridge->address());
         env.settings().setHueKey(kKey);
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.settings().lights().size(), 2);
         m_bridge->setReply("GET", "/api/" + kKey + "/lights", {500, "{}"});
         m_bridge->setReply("GET", "/api/" + kKey + "/groups", {500, "{}"});
         env.clock.advanceMs(5000);
         const auto poll = [&env](int ticks) {
             for (int tick = 0; tick < ticks; ++tick) {
-                env.app.bridgeStateRefresherTick();
+                env.app.connection().bridgeStateRefresherTick();
                 QTRY_VERIFY(!env.connection().fetchInFlight());
             }
         };

@@ -169,14 +169,14 @@ private slots:
         QTRY_VERIFY(!env.settings().connectionErrorMessage().isEmpty());
 
         env.settings().setConnectionErrorMessage(QString());
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.backend->held(), 1);
         env.backend->answer(Outcome::Dismissed);
         QTRY_VERIFY(!env.settings().connectionErrorMessage().isEmpty());
         QVERIFY(m_bridge->requests().isEmpty());
         QCOMPARE(env.backend->writes, 0);
 
-        env.app.connectToBridge(m_bridge->address());
+        env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(env.backend->held(), 1);
         env.backend->answer();
         QTRY_VERIFY(env.settings().bridgeConnected());

@@ -185,9 +185,9 @@ private slots:
         ActionQueueItem i = item("3", "on", 'L');
         i.endpoint = "api/secretkey42/lights/3/state";
         i.body = R"({"on":true})";
-        env.app.addActionItem(i);
+        env.app.queue().addActionItem(i);
         CoreTestEnv::settle();
-        env.app.actionQueueProcessorTick();
+        env.app.queue().actionQueueProcessorTick();
         QTRY_COMPARE_WITH_TIMEOUT(env.settings().log().size(), 1, 10000);
         const QString line = env.settings().log().first();
         QVERIFY2(line.startsWith("A change may not have reached the bridge (lights/3/state)"),
@@ -215,7 +215,7 @@ private slots:
         }
         CoreTestEnv::settle();
         while (!env.settings().actionQueue().isEmpty())
-            env.app.actionQueueProcessorTick();
+            env.app.queue().actionQueueProcessorTick();
         QTRY_COMPARE(bridge.requests().size(), 3);
         QStringList paths;
         for (const FixtureBridge::Request &r : bridge.requests())

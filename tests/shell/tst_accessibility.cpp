@@ -12,6 +12,7 @@
 #include "panel/ScenesPopover.h"
 #include "windows/Panes.h"
 #include "windows/PreferencesWindowController.h"
+#include "windows/WindowSlot.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -197,6 +198,7 @@ class TestAccessibility : public QObject
     std::unique_ptr<QWidget> panel;
     ContentView *content = nullptr;
     std::unique_ptr<PreferencesWindowController> settingsWindow;
+    WindowSlot debugWindow;
     int m_readings = 0;
     QString m_lastDump;
 
@@ -323,7 +325,7 @@ private slots:
 
         settingsWindow = std::make_unique<PreferencesWindowController>();
         using Pane = PreferencesWindowController::Pane;
-        settingsWindow->setPaneWidget(Pane::Connection, makeConnectionPane(&settings, &env->app));
+        settingsWindow->setPaneWidget(Pane::Connection, makeConnectionPane(&settings, &env->app, debugWindow, QString()));
         settingsWindow->setPaneWidget(Pane::Advanced, makeAdvancedPane(&settings));
         settingsWindow->setPaneWidget(Pane::Lights, makeLightsPane(&settings));
         settingsWindow->setPaneWidget(Pane::Hotkeys, makeHotkeysPane(&settings, nullptr));
@@ -332,6 +334,7 @@ private slots:
     void cleanupTestCase()
     {
         settingsWindow.reset();
+        delete debugWindow.window();
         panel.reset();
         env.reset();
     }

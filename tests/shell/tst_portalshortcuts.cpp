@@ -223,7 +223,7 @@ private slots:
             GlobalShortcuts shortcuts(CoreTestEnv::prefs(), appSide);
             shortcuts.setDescriber([](const QString &name) { return HotkeyView::title(name); });
             QCOMPARE(shortcuts.mode(), GlobalShortcuts::Mode::AskingPortal);
-            env.app.registerKeyboardHotkeys(shortcuts);
+            env.app.hotkeys().registerKeyboardHotkeys(shortcuts);
             std::unique_ptr<QWidget> pane(makeHotkeysPane(&settings, &shortcuts));
             const auto expected = behaviour == Behaviour::Absent
                 ? GlobalShortcuts::Mode::NoPortal
@@ -263,7 +263,7 @@ private slots:
             // A press of the bound combination.
             portal.activate("allLightsOff");
             QTRY_COMPARE(settings.actionQueue().size(), 1);
-            env.app.actionQueueProcessorTick();
+            env.app.queue().actionQueueProcessorTick();
             QTRY_COMPARE(
                 writes(bridge), QStringList {R"(PUT /api/k/groups/1/action {"on":false})"});
         }

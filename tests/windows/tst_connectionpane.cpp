@@ -249,7 +249,7 @@ private slots:
         settings().setHueIP(impostor.address());
         env->credentials.storeApiKey("stored-key");
         settings().setHueKey("stored-key");
-        env->app.connectToBridge(impostor.address());
+        env->app.connection().connectToBridge(impostor.address());
         QTRY_COMPARE(w<QLabel>("connectionErrorBox")->text(),
             QString("The bridge's certificate is not trusted"));
         QVERIFY(isShownIn(w("connectionErrorBox")));

@@ -233,7 +233,9 @@ private slots:
         QFETCH(bool, dark);
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         SettingsTestEnv env;
-        std::unique_ptr<QWidget> pane(makeConnectionPane(&env.settings(), &env.app));
+        WindowSlot debugWindow;
+        std::unique_ptr<QWidget> pane(
+            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         auto *version = find<QLabel>(pane.get(), "versionLine");

@@ -12,6 +12,7 @@
 #include "platform/gui/ColorSchemeWatcher.h"
 #include "windows/Panes.h"
 #include "windows/WelcomeView.h"
+#include "windows/WindowSlot.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -72,7 +73,8 @@ private slots:
         // runs, which is after the window was built.
         ColorSchemeWatcher watcher(QDBusConnection::connectToBus(m_bus.address(), "app"));
         Theme::followPreference(watcher);
-        WelcomeView *view = showWelcomeWindow(testPreferences());
+        WindowSlot slot;
+        WelcomeView *view = showWelcomeWindow(slot, testPreferences());
         QVERIFY(view);
         QVERIFY(!Theme::isDark(view));
         QTRY_VERIFY(watcher.isSettled());

@@ -13,6 +13,7 @@
 #include "windows/Panes.h"
 #include "windows/PreferencesWindowController.h"
 #include "windows/WelcomeView.h"
+#include "windows/WindowSlot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -106,8 +107,10 @@ private slots:
         shortcuts.setShortcut("allLightsOn", QKeySequence("Ctrl+Alt+L"));
         SettingsTestEnv env;
         env.settings().setLights(lights(50));
+        WindowSlot debugWindow;
         PreferencesWindowController controller;
-        controller.setPaneWidget(Pane::Connection, makeConnectionPane(&env.settings(), &env.app));
+        controller.setPaneWidget(
+            Pane::Connection, makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
         controller.setPaneWidget(Pane::Lights, makeLightsPane(&env.settings()));
         controller.setPaneWidget(Pane::Hotkeys, makeHotkeysPane(&env.settings(), &shortcuts));
         QWidget *window = controller.window();
@@ -162,7 +165,8 @@ private slots:
     {
         QFETCH(QString, screen);
         QCursor::setPos(screenNamed(screen)->geometry().center());
-        WelcomeView *view = showWelcomeWindow(testPreferences());
+        WindowSlot slot;
+        WelcomeView *view = showWelcomeWindow(slot, testPreferences());
         QWidget *window = view->window();
         placeOn(window, screenNamed(screen));
         QVERIFY(QTest::qWaitForWindowExposed(window));
