@@ -32,9 +32,8 @@ void ListFetcher<Self, Protocol, Result>::fetchIfChanged(const QByteArray &lastR
 {
     const QString fetcherName = QLatin1String(Self::kName);
     // The endpoint carries the key: it goes to HueBridge and nowhere else.
-    const QString endpoint
-        = QStringLiteral("api/") + HueBridge::pathSegment(apiKey) + QLatin1Char('/')
-        + QLatin1String(Self::kResource);
+    const QString endpoint = QStringLiteral("api/") + HueBridge::pathSegment(apiKey)
+        + QLatin1Char('/') + QLatin1String(Self::kResource);
     client.getString(bridgeIP, endpoint,
         [fetcherName, bridgeIP = bridgeIP, apiKey = apiKey, lastReply,
             withData = std::move(withData)](const BridgeResult &reply) {

@@ -109,8 +109,8 @@ private slots:
         env.settings().setLights(lights(50));
         WindowSlot debugWindow;
         PreferencesWindowController controller;
-        controller.setPaneWidget(
-            Pane::Connection, makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
+        controller.setPaneWidget(Pane::Connection,
+            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
         controller.setPaneWidget(Pane::Lights, makeLightsPane(&env.settings()));
         controller.setPaneWidget(Pane::Hotkeys, makeHotkeysPane(&env.settings(), &shortcuts));
         QWidget *window = controller.window();
