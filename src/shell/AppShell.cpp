@@ -168,8 +168,8 @@ void AppShell::trayArrived()
 {
     if (m_trayMissing) {
         m_trayMissing = false;
-        QTextStream(stdout) << "A system tray is available now: the Lanterly icon is shown."
-                            << Qt::endl;
+        consoleLine(
+            QStringLiteral("A system tray is available now: the Lanterly icon is shown."));
         if (m_welcome)
             m_welcome->setTrayMissing(false);
     }
@@ -190,9 +190,11 @@ void AppShell::reportNoTray()
         return;
     m_trayMissing = true;
     // Once; the icon appears by itself when a tray does.
-    QTextStream(stdout) << WelcomeView::noSystemTrayText() << Qt::endl;
+    // The in-app log echoes to the console: said there, it is said once in both.
     if (m_core.settings)
         m_core.settings->logger(WelcomeView::noSystemTrayText());
+    else
+        consoleLine(WelcomeView::noSystemTrayText());
     if (m_welcome)
         m_welcome->setTrayMissing(true);
 }
