@@ -41,9 +41,12 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${LANTERLY_WEBSITE_URL}")
-# Libraries from what the binary links (dpkg-shlibdeps); what it loads at run time besides:
-# Qt's platform plugins, and Ruby for the diagnostic script.
+# Libraries from what the binary links (dpkg-shlibdeps); what it loads at run time besides,
+# which dpkg-shlibdeps cannot see: the bridge client opens libcurl.so.4 with dlopen at its
+# first request and needs the OpenSSL flavour of at least 7.77 (libcurl4, not
+# libcurl3-gnutls), and looks up libssl.so.3 and libcrypto.so.3 (libssl3) for the
+# certificate check; Qt's platform plugins; Ruby for the diagnostic script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ruby")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.77.0), libssl3, qt6-qpa-plugins, ruby")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)
