@@ -25,11 +25,12 @@ set(CPACK_PACKAGE_VENDOR "The Lanterly developers")
 set(CPACK_PACKAGE_CONTACT "The Lanterly developers <dev@lanterly.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control smart lights from the system tray")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Lanterly puts an icon in the system tray of an X11 or Wayland desktop session and controls
-the lights of a light bridge on the local network: switches, brightness, colour and scenes
-for single lights, rooms and zones, all lights off now or later, and global hotkeys. It
-talks to the bridge over pinned HTTPS and keeps the bridge's key in the desktop's
-credential store.")
+  "Lanterly puts an icon in the system tray of an X11 or Wayland desktop
+session and controls the lights of a light bridge on the local network:
+switches, brightness, colour and scenes for single lights, rooms and zones,
+all lights off now or later, and global hotkeys. It talks to the bridge
+over pinned HTTPS and keeps the bridge's key in the desktop's credential
+store.")
 # The package installs where the program looks: the scripts path is compiled in from the
 # same prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
