@@ -25,11 +25,12 @@ set(CPACK_PACKAGE_VENDOR "The Lanterly developers")
 set(CPACK_PACKAGE_CONTACT "The Lanterly developers <dev@lanterly.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control smart lights from the system tray")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Lanterly puts an icon in the system tray of an X11 or Wayland desktop session and controls
-the lights of a light bridge on the local network: switches, brightness, colour and scenes
-for single lights, rooms and zones, all lights off now or later, and global hotkeys. It
-talks to the bridge over pinned HTTPS and keeps the bridge's key in the desktop's
-credential store.")
+  "Lanterly puts an icon in the system tray of an X11 or Wayland desktop
+session and controls the lights of a light bridge on the local network:
+switches, brightness, colour and scenes for single lights, rooms and zones,
+all lights off now or later, and global hotkeys. It talks to the bridge
+over pinned HTTPS and keeps the bridge's key in the desktop's credential
+store.")
 # The package installs where the program looks: the scripts path is compiled in from the
 # same prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
@@ -41,9 +42,12 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${LANTERLY_WEBSITE_URL}")
-# Libraries from what the binary links (dpkg-shlibdeps); what it loads at run time besides:
-# Qt's platform plugins, and Ruby for the diagnostic script.
+# Libraries from what the binary links (dpkg-shlibdeps); what it loads at run time besides,
+# which dpkg-shlibdeps cannot see: the bridge client opens libcurl.so.4 with dlopen at its
+# first request and needs the OpenSSL flavour of at least 7.77 (libcurl4, not
+# libcurl3-gnutls), and looks up libssl.so.3 and libcrypto.so.3 (libssl3) for the
+# certificate check; Qt's platform plugins; Ruby for the diagnostic script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ruby")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.77.0), libssl3, qt6-qpa-plugins, ruby")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

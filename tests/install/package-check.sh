@@ -26,6 +26,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # dpkg-shlibdeps names the Qt libraries the binary links, with versions.
 grep -q 'libqt6widgets6 (>=' <<<"$depends" || fail "no computed Qt dependency in: $depends"
 grep -q 'libc6 (>=' <<<"$depends" || fail "no computed libc dependency in: $depends"
+# Loaded with dlopen, so named by hand: the OpenSSL flavour of libcurl and OpenSSL itself.
+grep -qE '(^|, )libcurl4 \(>=' <<<"$depends" || fail "no libcurl4 dependency in: $depends"
+grep -qE '(^|, )libssl3($|,| )' <<<"$depends" || fail "no libssl3 dependency in: $depends"
 
 p="$root$prefix"
 test -x "$p/bin/lanterly" || fail "no program"
