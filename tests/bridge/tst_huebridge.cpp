@@ -1,5 +1,6 @@
 #include "FixtureBridge.h"
 #include "RefusedPort.h"
+#include "Sentinel.h"
 #include "bridge/HueBridge.h"
 
 #include <QFile>
@@ -41,7 +42,11 @@ Outcome request(HueBridge &client, const QByteArray &method, const QString &addr
         qFatal("completion ran in place");
     if (!QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000))
         qWarning("request did not complete");
-    QTest::qWait(20); // a second completion would show up here
+    // A second completion would arrive before the answer to a request sent after it; the
+    // refused port keeps that request out of the bridge's record.
+    const RefusedPort refused;
+    if (!roundTripSentinel(client, refused.address()))
+        qWarning("sentinel request did not complete");
     return *outcome;
 }
 
@@ -469,13 +474,14 @@ private slots:
         for (int i = 0; i < 4; ++i)
             client.getString(bridge.address(), "api/k/lights", done);
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 5, 20000);
-        QTest::qWait(20); // a second completion would show up here
+        // A second completion would arrive before the sentinel's answer.
+        QVERIFY(roundTripSentinel(client, bridge.address()));
         QCOMPARE(results.size(), 5);
         for (qsizetype i = 1; i < results.size(); ++i) {
             QVERIFY(results[i].ok);
             QCOMPARE(results[i].text(), QString(R"({"1":{}})"));
         }
-        QCOMPARE(bridge.requests().size(), 2);
+        QCOMPARE(requestsBesidesSentinel(bridge).size(), 2);
     }
 
     void oversizedReplyIsCutOff_data()
@@ -534,9 +540,12 @@ private slots:
         }
         // The request in flight is dropped with its connection; the waiting one never goes.
         QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
-        QTest::qWait(20); // a late completion would show up here
+        // A late completion, or the waiting request going out, would come before the answer
+        // to a request another client sends now.
+        HueBridge sentinelClient({bridge.caCertificate()});
+        QVERIFY(roundTripSentinel(sentinelClient, bridge.address()));
         QCOMPARE(calls, 0);
-        QCOMPARE(bridge.requests().size(), 1);
+        QCOMPARE(requestsBesidesSentinel(bridge).size(), 1);
     }
 
     void completesOnGuiThreadWhenCalledFromWorker()
@@ -569,7 +578,8 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 3, 20000);
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
+        // A second completion would arrive before the sentinel's answer.
+        QVERIFY(roundTripSentinel(client, address));
         QCOMPARE(calls.load(), 3);
         QVERIFY(allOnGui);
     }
@@ -634,7 +644,9 @@ private slots:
             QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
         if (closedWhileIdle) {
             bridge.closeIdleConnections();
-            QTest::qWait(50); // the client hears of the close before its next request
+            // Closed on the bridge's side means its end has gone out over loopback, so the
+            // client's next request finds the connection closed.
+            QTRY_COMPARE_WITH_TIMEOUT(bridge.openConnections(), 0, 10000);
         }
         const QByteArray path = "/api/secretkey/lights/1/state";
         FixtureBridge::Reply closing;
@@ -681,7 +693,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 2, 10000);
         bridge.setSilent(false);
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2 * Writes, 20000);
-        QTest::qWait(20); // a second completion would show up here
+        // A second completion would arrive before the sentinel's answer.
+        QVERIFY(roundTripSentinel(client, bridge.address()));
         QCOMPARE(results.size(), 2 * Writes);
         for (const char *light : {"1", "2"}) {
             QList<QByteArray> arrived;

@@ -1,4 +1,5 @@
 #include "FixtureBridge.h"
+#include "Sentinel.h"
 #include "StdoutCapture.h"
 #include "bridge/HueBridge.h"
 #include "bridge/HuePairing.h"
@@ -144,7 +145,8 @@ private slots:
         const QStringList immediate = got;
         // The answer is handled in one go, right after its "[getBridgeAccess]" line.
         (void)QTest::qWaitFor([&] { return capture.peek().contains("[getBridgeAccess] "); }, 20000);
-        QTest::qWait(20);
+        // Anything printed or reported late would come before the sentinel's answer.
+        QVERIFY(roundTripSentinel(client, bridge.address()));
         const QString out = capture.finish();
 
         QCOMPARE(immediate, QStringList {"no_connection"});
@@ -166,13 +168,12 @@ private slots:
                 qPrintable(printed[i]));
 
         if (presenting == FixtureBridge::Presenting::PinnedChain) {
-            QCOMPARE(bridge.requests().size(), 1);
-            QCOMPARE(bridge.requests().constFirst().body,
-                QByteArray(R"({"devicetype":"lanterly#osx"})"));
-            QCOMPARE(bridge.requests().constFirst().header("Content-Type"),
-                QByteArray("application/json"));
+            const QList<FixtureBridge::Request> requests = requestsBesidesSentinel(bridge);
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.constFirst().body, QByteArray(R"({"devicetype":"lanterly#osx"})"));
+            QCOMPARE(requests.constFirst().header("Content-Type"), QByteArray("application/json"));
         } else {
-            QVERIFY(bridge.requests().isEmpty());
+            QVERIFY(requestsBesidesSentinel(bridge).isEmpty());
         }
     }
 

@@ -1,6 +1,7 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
 #include "RefusedPort.h"
+#include "Sentinel.h"
 #include "bridge/HueBridge.h"
 #include "core/RequestBuilders.h"
 #include "platform/SystemLog.h"
@@ -191,8 +192,9 @@ private slots:
         env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 1);
         QTRY_VERIFY(!env.settings().needsLinkButton());
-        QTest::qWait(200); // another pairing request would show up here
-        QCOMPARE(m_bridge->requests().size(), 1);
+        // Another pairing request would reach the bridge before the sentinel.
+        QVERIFY(roundTripSentinel(*m_client, m_bridge->address()));
+        QCOMPARE(requestsBesidesSentinel(*m_bridge).size(), 1);
         QCOMPARE(env.settings().connectionErrorMessage(),
             "Unable to connect to the Hue bridge. Is the IP address correct?");
         QVERIFY(env.settings().hueKey().isEmpty());
@@ -374,7 +376,8 @@ private slots:
         QTRY_VERIFY(!env.settings().bridgeConnected());
         QCOMPARE(env.settings().lights().size(), 2);
         QTRY_COMPARE(m_bridge->requests().size(), 3);
-        QTest::qWait(50);
+        // The groups reply, answered before the sentinel was sent, is handled before its answer.
+        QVERIFY(roundTripSentinel(*m_client, m_bridge->address()));
         QCOMPARE(env.settings().groups(), groupsBefore);
     }
 
@@ -505,8 +508,9 @@ private slots:
         env.settings().setLastUserActionAt(now.addMSecs(-idleMs));
         env.app.connection().bridgeStateRefresherTick();
         if (expected.isEmpty()) {
-            QTest::qWait(100);
-            QVERIFY(m_bridge->requests().isEmpty());
+            // A poll the tick started would go out before the sentinel.
+            QVERIFY(roundTripSentinel(*m_client, m_bridge->address()));
+            QVERIFY(requestsBesidesSentinel(*m_bridge).isEmpty());
         } else {
             QTRY_COMPARE(paths(*m_bridge), expected);
         }

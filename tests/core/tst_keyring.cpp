@@ -1,5 +1,6 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
+#include "Sentinel.h"
 #include "bridge/HueBridge.h"
 
 #include <QTest>
@@ -76,8 +77,10 @@ private slots:
         env.app.loadPreferences();
         env.app.launchConnect();
         QCOMPARE(env.settings().hueIP(), m_bridge->address());
-        QTest::qWait(100);
-        QVERIFY(m_bridge->requests().isEmpty());
+        // A request made without the key would reach the bridge before the sentinel.
+        QVERIFY(roundTripSentinel(*m_client, m_bridge->address()));
+        QVERIFY(requestsBesidesSentinel(*m_bridge).isEmpty());
+        m_bridge->clearRequests();
         QVERIFY(env.settings().hueKey().isEmpty());
         QVERIFY(!env.settings().needsLinkButton());
         QVERIFY(env.settings().connectionErrorMessage().isEmpty());

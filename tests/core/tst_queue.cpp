@@ -1,6 +1,7 @@
 #include "CoreTestEnv.h"
 #include "FixtureBridge.h"
 #include "RefusedPort.h"
+#include "Sentinel.h"
 #include "bridge/HueBridge.h"
 #include "core/HotKeys.h"
 #include "core/RequestBuilders.h"
@@ -160,7 +161,8 @@ private slots:
         const QString line = env.settings().log().first();
         QVERIFY2(line.contains("lights/3/state"), qPrintable(line));
         QVERIFY(!line.contains("secretkey42"));
-        QTest::qWait(50); // a second line would show up here
+        // A second line would come with a completion before the sentinel's answer.
+        QVERIFY(roundTripSentinel(env.app.bridge(), refused.address()));
         QCOMPARE(env.settings().log().size(), 1);
     }
 

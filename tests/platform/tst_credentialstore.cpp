@@ -1,3 +1,4 @@
+#include "PostedWork.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 
@@ -237,7 +238,9 @@ void TestCredentialStore::lockedKeyringIsWaitedFor()
 
     store->loadApiKey(*m_prefs);
     store->loadApiKey(*m_prefs); // a second ask joins the first
-    QTest::qWait(50);
+    QTRY_COMPARE(backend->held(), 1);
+    // An answer given without the keyring would be posted before these markers run.
+    QVERIFY(drainPostedWork());
     QCOMPARE(loaded.size(), 0);
     QVERIFY(store->isLoading());
     QCOMPARE(backend->reads, 1);

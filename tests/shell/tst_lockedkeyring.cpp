@@ -1,7 +1,10 @@
+#include "PostedWork.h"
 #include "ShellTestEnv.h"
 
 #include "panel/ContentView.h"
 #include "shell/StatusBarMenuWindowController.h"
+
+#include <QThreadPool>
 
 #include <QTest>
 
@@ -33,7 +36,10 @@ private slots:
         QVERIFY(shell.contextMenu());
         QVERIFY(shell.preferencesWindowController());
         QCOMPARE(env.backend->held(), 1);
-        QTest::qWait(50);
+        // A launch connect that did not wait would be posted before these markers run, and
+        // the discovery it starts would have run once the worker threads are idle.
+        QVERIFY(drainPostedWork());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
         QCOMPARE(env.discoveries->load(), 0); // the launch connect waits for the key
         QVERIFY(env.settings().hueKey().isEmpty());
 

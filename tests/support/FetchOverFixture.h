@@ -4,6 +4,7 @@
 // with standard output captured, as the fetcher tests need it.
 
 #include "FixtureBridge.h"
+#include "Sentinel.h"
 #include "StdoutCapture.h"
 #include "bridge/HueBridge.h"
 
@@ -40,8 +41,10 @@ FetchRun<Result> fetchOverFixture(
         run.result = r;
     });
     (void)QTest::qWaitFor([&run] { return run.calls > 0; }, 20000);
-    QTest::qWait(20); // a second completion would show up here
+    // A second completion would arrive before the sentinel's answer.
+    if (!roundTripSentinel(client, bridge.address()))
+        qWarning("sentinel request did not complete");
     run.out = capture.finish();
-    run.requests = bridge.requests().size();
+    run.requests = requestsBesidesSentinel(bridge).size();
     return run;
 }

@@ -127,6 +127,8 @@ public:
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     int connectionCount() const { return m_connectionCount; }
+    // Connections still open on the bridge's side (a closed one has sent its end).
+    int openConnections() const { return int(m_connections.size()); }
     // Most requests in progress at once: read, their reply not yet fully written.
     int peakParallelRequests() const { return m_peakInProgress; }
     // Requests whose connection the client closed before their reply was fully written.
