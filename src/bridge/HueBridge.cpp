@@ -211,7 +211,7 @@ struct HueBridge::Pending
             return true;
         return refuse(BridgeFailure::BadReply,
             QStringLiteral("the reply is larger than %1 MB, more than any bridge sends")
-                .arg(MaxReplyBytes / (1024 * 1024)));
+                .arg(MaxReplyBytes / (qint64(1024) * 1024)));
     }
     bool headerLine(QByteArrayView line);
     bool bodyBytes(const char *data, qsizetype size);
@@ -874,6 +874,9 @@ void HueBridge::pump(const QString &bridgeKey)
     const auto it = m_queues.constFind(bridgeKey);
     if (it == m_queues.constEnd())
         return;
+    // A copy, not a reference: a completion inside the loop may drop the bridge's entry, and
+    // the copy keeps the queue alive through the loop.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<BridgeQueue> queue = it.value();
     while (queue->inFlight < m_maxParallel) {
         // Writes first: the user's change must not wait behind polls. A write waits while

@@ -93,7 +93,7 @@ public:
     void setMaxParallelRequests(int count);
 
     // A reply larger than this (heads included) is cut off while it arrives and fails.
-    static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
+    static constexpr qint64 MaxReplyBytes = qint64(8) * 1024 * 1024;
     // Connections are closed after this long without a request.
     static constexpr int IdleConnectionMs = 30000;
 

@@ -4,7 +4,7 @@
 
 CancelToken cancelledAtQuit()
 {
-    const CancelToken token;
+    CancelToken token;
     if (QCoreApplication *app = QCoreApplication::instance())
         QObject::connect(
             app, &QCoreApplication::aboutToQuit, app, [token] { token.cancel(); },

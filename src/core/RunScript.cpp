@@ -12,8 +12,7 @@ QString scriptsDirectory()
 {
     // A build tree keeps the scripts beside the executable; an installed program finds them
     // under the data directory of the prefix it was built for.
-    const QString besideBinary
-        = QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
+    QString besideBinary = QCoreApplication::applicationDirPath() + QStringLiteral("/scripts");
     if (QFileInfo(besideBinary).isDir())
         return besideBinary;
     return QStringLiteral(LANTERLY_SCRIPTS_DIR);

@@ -92,6 +92,9 @@ public:
     }
     QStringList actionNames() const override
     {
+        // The toggle takes the place of the press action the base class would add, so the
+        // base's base is asked on purpose.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         return QStringList {toggleAction()} << QAccessibleWidget::actionNames();
     }
 };

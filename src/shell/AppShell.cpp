@@ -168,8 +168,7 @@ void AppShell::trayArrived()
 {
     if (m_trayMissing) {
         m_trayMissing = false;
-        consoleLine(
-            QStringLiteral("A system tray is available now: the Lanterly icon is shown."));
+        consoleLine(QStringLiteral("A system tray is available now: the Lanterly icon is shown."));
         if (m_welcome)
             m_welcome->setTrayMissing(false);
     }

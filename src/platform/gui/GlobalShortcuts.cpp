@@ -515,7 +515,7 @@ void GlobalShortcuts::report(const QString &message)
 
 void GlobalShortcuts::onKeyUp(const QString &name, std::function<void()> handler)
 {
-    m_handlers.insert(name, std::move(handler));
+    m_handlers[name] = std::move(handler);
     if (m_portal) {
         // Every name registered in this turn of the event loop goes into the one session.
         if (!m_portal->started)
