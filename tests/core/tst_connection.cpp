@@ -4,13 +4,17 @@
 #include "Sentinel.h"
 #include "bridge/HueBridge.h"
 #include "core/RequestBuilders.h"
+#include "platform/GuiThread.h"
 #include "platform/SystemLog.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -284,6 +288,36 @@ private slots:
         QVERIFY(env.settings().lights().isEmpty());
         QVERIFY(!env.settings().bridgeConnected());
         QVERIFY(!env.backend->stored.has_value());
+    }
+
+    // The search for the bridge waits in place (its requests, its mDNS browse); the launch
+    // connect runs it on a pool thread, and the GUI thread goes on meanwhile.
+    void launchSearchRunsOffTheGuiThread()
+    {
+        CoreTestEnv env(m_client);
+        QVERIFY(env.settings().hueIP().isEmpty());
+        const RefusedPort refused;
+        const QString found = refused.address();
+        auto release = std::make_shared<QSemaphore>();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        auto onGui = std::make_shared<std::atomic<bool>>(true);
+        env.app.setBridgeDetector([release, calls, onGui, found] {
+            onGui->store(onGuiThread());
+            ++*calls;
+            if (!onGui->load()) // in place, it would hold the very thread that releases it
+                release->acquire();
+            return found;
+        });
+        env.app.launchConnect();
+        QTRY_COMPARE(calls->load(), 1);
+        QVERIFY(!onGui->load());
+        // The search still runs: the GUI thread's own events are handled all the same.
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(env.settings().hueIP().isEmpty());
+        release->release();
+        QTRY_COMPARE(env.settings().hueIP(), found);
     }
 
     void unreachableBridgeReportsNoConnection()
