@@ -115,12 +115,12 @@ public:
     }
 };
 
-// The brightness slider, in percent.
-class AccessibleSlider final : public QAccessibleWidget, public QAccessibleValueInterface
+// A drawn slider: its value, range and step, and the value said with its unit.
+class ValueControl : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
-    explicit AccessibleSlider(CustomSlider *slider)
-        : QAccessibleWidget(slider, QAccessible::Slider)
+    explicit ValueControl(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Slider)
     {
     }
     void *interface_cast(QAccessible::InterfaceType t) override
@@ -132,9 +132,23 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return translated("%1 percent").arg(percent());
+            return valueText();
         return QAccessibleWidget::text(t);
     }
+
+protected:
+    virtual QString valueText() const = 0;
+};
+
+// The brightness slider, in percent.
+class AccessibleSlider final : public ValueControl
+{
+public:
+    explicit AccessibleSlider(CustomSlider *slider)
+        : ValueControl(slider)
+    {
+    }
+    QString valueText() const override { return translated("%1 percent").arg(percent()); }
     QVariant currentValue() const override { return percent(); }
     void setCurrentValue(const QVariant &value) override
     {
@@ -153,24 +167,16 @@ private:
 };
 
 // The temperature strip, in the bridge's mired between the record's bounds.
-class AccessibleStrip final : public QAccessibleWidget, public QAccessibleValueInterface
+class AccessibleStrip final : public ValueControl
 {
 public:
     explicit AccessibleStrip(TemperatureStrip *strip)
-        : QAccessibleWidget(strip, QAccessible::Slider)
+        : ValueControl(strip)
     {
     }
-    void *interface_cast(QAccessible::InterfaceType t) override
+    QString valueText() const override
     {
-        if (t == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return translated("%1 mired").arg(strip()->temperature());
-        return QAccessibleWidget::text(t);
+        return translated("%1 mired").arg(strip()->temperature());
     }
     QVariant currentValue() const override { return strip()->temperature(); }
     void setCurrentValue(const QVariant &value) override
