@@ -4,6 +4,7 @@
 // the role it is and a name; toggles carry their state, sliders their value and range, tabs
 // which one is selected. A table of controls, checked against one reading of each window.
 
+#include "ChildProcesses.h"
 #include "CoreTestEnv.h"
 #include "RefusedPort.h"
 #include "bridge/DataTypes.h"
@@ -25,9 +26,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -44,47 +42,6 @@ QString python()
         : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-// A child process that dies with us; writeFd stays open in it (for -displayfd, --print-address).
-pid_t spawn(const std::vector<std::string> &args, int writeFd = -1)
-{
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(1);
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != writeFd)
-            close(fd);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-std::string readLine(int fd, int timeoutMs)
-{
-    std::string line;
-    while (true) {
-        pollfd p {fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return {};
-        char c;
-        if (read(fd, &c, 1) != 1)
-            return {};
-        if (c == '\n')
-            return line;
-        line += c;
-    }
-}
-
 // The virtual X server and the session bus (which starts the accessibility bus on demand).
 class Session
 {
@@ -99,27 +56,12 @@ public:
         if (std::system((python().toStdString() + " -c 'import pyatspi' >/dev/null 2>&1").c_str())
             != 0)
             return fail("missing python3-pyatspi");
-        int fds[2];
-        if (pipe(fds) != 0)
-            return fail("pipe");
-        pids.push_back(spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp", "-noreset"},
-            fds[1]));
-        close(fds[1]);
-        const std::string display = readLine(fds[0], 20000);
-        close(fds[0]);
+        const std::string display = children.startXvfb("1280x800x24");
         if (display.empty())
             return fail("Xvfb did not start");
         setenv("DISPLAY", (":" + display).c_str(), 1);
 
-        if (pipe(fds) != 0)
-            return fail("pipe");
-        pids.push_back(spawn(
-            {"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(fds[1])},
-            fds[1]));
-        close(fds[1]);
-        const std::string bus = readLine(fds[0], 20000);
-        close(fds[0]);
+        const std::string bus = children.startSessionBus();
         if (bus.empty())
             return fail("dbus-daemon did not start");
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
@@ -128,14 +70,7 @@ public:
         unsetenv("NO_AT_BRIDGE");
         return true;
     }
-    void stop()
-    {
-        for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
-            kill(*it, SIGTERM);
-            waitpid(*it, nullptr, 0);
-        }
-        pids.clear();
-    }
+    void stop() { children.stop(); }
     ~Session() { stop(); }
 
     std::string problem;
@@ -146,7 +81,7 @@ private:
         problem = what;
         return false;
     }
-    std::vector<pid_t> pids;
+    ChildProcesses children;
 };
 
 Session *session = nullptr;

@@ -6,6 +6,7 @@
 
 #include "ShellTestEnv.h"
 
+#include "ChildProcesses.h"
 #include "RefusedPort.h"
 #include "panel/ContentView.h"
 #include "panel/WelcomeTitlebarView.h"
@@ -36,9 +37,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,49 +48,6 @@ namespace {
 
 // A loaded machine can take seconds to map, paint or pass the focus to a window.
 constexpr int kDesktopWaitMs = 10000;
-
-// Starts a child process that dies with us. writeFd, when given, stays open in the child
-// (for -displayfd and --print-address).
-pid_t spawn(const std::vector<std::string> &args, int writeFd = -1)
-{
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(1);
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != writeFd)
-            close(fd);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// Reads one line that a child writes to the pipe, within the time limit.
-std::string readLine(int fd, int timeoutMs)
-{
-    std::string line;
-    while (true) {
-        pollfd p {fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return {};
-        char c;
-        if (read(fd, &c, 1) != 1)
-            return {};
-        if (c == '\n')
-            return line;
-        line += c;
-    }
-}
 
 bool commandExists(const char *name)
 {
@@ -118,54 +73,31 @@ public:
                 return false;
             }
 
-        // The X server picks a free display and tells us its number. It must not reset when
-        // its last client leaves: a probe that came and went would make the next client fail.
-        int fds[2];
-        if (pipe(fds) != 0)
-            return fail("pipe");
-        pids.push_back(spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp", "-noreset"},
-            fds[1]));
-        close(fds[1]);
-        const std::string display = readLine(fds[0], 20000);
-        close(fds[0]);
+        // The X server picks a free display and tells us its number.
+        const std::string display = children.startXvfb("1280x800x24");
         if (display.empty())
             return fail("Xvfb did not start");
         setenv("DISPLAY", (":" + display).c_str(), 1);
 
         // A session bus of our own, for the menu-tracking signals.
-        if (pipe(fds) != 0)
-            return fail("pipe");
-        pids.push_back(spawn(
-            {"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(fds[1])},
-            fds[1]));
-        close(fds[1]);
-        const std::string bus = readLine(fds[0], 20000);
-        close(fds[0]);
+        const std::string bus = children.startSessionBus();
         if (bus.empty())
             return fail("dbus-daemon did not start");
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
 
-        pids.push_back(spawn({"openbox", "--sm-disable"}));
+        children.start({"openbox", "--sm-disable"});
         if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"))
             return fail("openbox did not start");
-        pids.push_back(spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
-            "request", "--height", "28", "--transparent", "false", "--tint", "0x303030",
-            "--SetDockType", "true", "--SetPartialStrut", "true"}));
+        children.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+            "--height", "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType",
+            "true", "--SetPartialStrut", "true"});
         if (!waitFor("xdotool search --class trayer"))
             return fail("trayer did not start");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         return true;
     }
 
-    void stop()
-    {
-        for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
-            kill(*it, SIGTERM);
-            waitpid(*it, nullptr, 0);
-        }
-        pids.clear();
-    }
+    void stop() { children.stop(); }
     ~DesktopSession() { stop(); }
 
     std::string problem;
@@ -190,7 +122,7 @@ private:
         return true;
     }
 
-    std::vector<pid_t> pids;
+    ChildProcesses children;
 };
 
 DesktopSession *session = nullptr;

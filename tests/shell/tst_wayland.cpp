@@ -6,6 +6,7 @@
 
 #include "ShellTestEnv.h"
 
+#include "ChildProcesses.h"
 #include "RefusedPort.h"
 #include "shell/PanelWindow.h"
 #include "shell/StatusBarMenuWindowController.h"
@@ -27,11 +28,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,31 +45,6 @@ const uid_t kUnprivileged = 65534; // nobody
 bool commandExists(const char *name)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
-// Starts a child process that dies with us, its output into log.
-pid_t spawn(const std::vector<std::string> &args, const std::string &log)
-{
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(1);
-    const int devnull = open("/dev/null", O_RDONLY);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(devnull, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-        close(fd);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
 }
 
 // The session every test function shares: bus, compositor, tray host.
@@ -92,9 +66,9 @@ public:
         qunsetenv("WAYLAND_DISPLAY");
 
         const QString busSocket = dir + "/bus";
-        m_pids.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog",
-                                   "--address=unix:path=" + busSocket.toStdString()},
-            log("dbus")));
+        m_children.start({"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                             "--address=unix:path=" + busSocket.toStdString()},
+            -1, log("dbus"));
         if (!waitFor([&] { return QFileInfo::exists(busSocket); }))
             return fail("dbus-daemon did not start");
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + busSocket).toLocal8Bit());
@@ -102,7 +76,7 @@ public:
         qputenv("WLR_BACKENDS", "headless");
         qputenv("WLR_LIBINPUT_NO_DEVICES", "1");
         qputenv("WLR_RENDERER", "pixman");
-        m_pids.push_back(spawn({"sway", "-c", "/dev/null"}, log("sway")));
+        m_children.start({"sway", "-c", "/dev/null"}, -1, log("sway"));
         QString display;
         QString ipc;
         if (!waitFor([&] {
@@ -126,22 +100,15 @@ public:
             return fail("cannot write the waybar configuration");
         file.write(R"({"position": "top", "height": 26, "modules-right": ["tray"]})");
         file.close();
-        m_pids.push_back(
-            spawn({"waybar", "-c", config.toStdString(), "-s", "/dev/null"}, log("waybar")));
+        m_children.start(
+            {"waybar", "-c", config.toStdString(), "-s", "/dev/null"}, -1, log("waybar"));
         if (!waitFor([] { return trayHostRegistered(); }))
             return fail("waybar did not register as a tray host");
         qputenv("QT_QPA_PLATFORM", "wayland");
         return true;
     }
 
-    void stop()
-    {
-        for (auto it = m_pids.rbegin(); it != m_pids.rend(); ++it) {
-            kill(*it, SIGTERM);
-            waitpid(*it, nullptr, 0);
-        }
-        m_pids.clear();
-    }
+    void stop() { m_children.stop(); }
     ~WaylandSession() { stop(); }
 
     QString problem;
@@ -176,7 +143,7 @@ private:
     }
 
     QString m_dir;
-    std::vector<pid_t> m_pids;
+    ChildProcesses m_children;
 };
 
 WaylandSession *session = nullptr;

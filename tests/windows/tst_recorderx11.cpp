@@ -2,6 +2,7 @@
 // its global key grabs (another client can take the combinations), and afterwards it holds
 // them again, the newly recorded one included. The X server is a private Xvfb started here.
 
+#include "ChildProcesses.h"
 #include "CoreTestEnv.h"
 #include "TestPreferences.h"
 
@@ -16,63 +17,23 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace {
 
-pid_t xvfb = -1;
-
 // Starts Xvfb on a free display and points DISPLAY at it; false when it cannot run here.
-bool startXvfb()
+bool startXvfb(ChildProcesses &children)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         return false;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    const pid_t parent = getpid();
-    xvfb = fork();
-    if (xvfb == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, STDOUT_FILENO);
-        dup2(devnull, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        // No reset when the last client leaves, which would fail a client connecting then.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-            "tcp", "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string display;
-    for (char c; true;) {
-        pollfd p {fds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0 || read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        display += c;
-    }
-    close(fds[0]);
+    const std::string display = children.startXvfb("640x480x24");
     if (display.empty())
         return false;
     setenv("DISPLAY", (":" + display).c_str(), 1);
     return true;
-}
-
-void stopXvfb()
-{
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
 }
 
 // Whether another X client is refused the combination (someone holds it), asked through a
@@ -176,7 +137,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    const bool haveX = startXvfb();
+    ChildProcesses children;
+    const bool haveX = startXvfb(children);
     setenv("QT_QPA_PLATFORM", haveX ? "xcb" : "offscreen", 1);
     int result = 0;
     {
@@ -184,7 +146,6 @@ int main(int argc, char *argv[])
         TestRecorderX11 test;
         result = QTest::qExec(&test, argc, argv);
     }
-    stopXvfb();
     return result;
 }
 
