@@ -216,11 +216,8 @@ void BridgeConnection::notePollOutcome(
         reason = reply.ok ? QStringLiteral("the bridge's reply could not be read") : reply.error;
     const QString previous = std::exchange(m_pollFailure[kind], reason);
     if (reply.failure == BridgeFailure::CertificateRefused) {
-        // Not a bridge that is switched off, and nothing a link button or a new key mends.
         m_settings.setBridgeConnected(false);
-        m_settings.setNeedsLinkButton(false);
-        m_settings.setCertificateRefused(true);
-        m_settings.setConnectionErrorMessage(tr("The bridge's certificate is not trusted"));
+        showCertificateRefused();
     } else if (!failed && kind == lightsKind) {
         m_settings.setCertificateRefused(false);
     }
@@ -232,8 +229,7 @@ void BridgeConnection::notePollOutcome(
         if (other != kind && m_pollFailure[other] == reason)
             return;
     if (reply.failure == BridgeFailure::CertificateRefused)
-        m_settings.logger(QStringLiteral("The bridge's certificate is not trusted (bridge at ")
-            + address + QStringLiteral("); nothing was sent to it."));
+        logCertificateRefused(address);
     else
         m_settings.logger(QStringLiteral("The bridge could not be polled: ") + reason);
 }
@@ -318,6 +314,20 @@ void BridgeConnection::fetchBridgeAccess(const QString &hueIP)
     });
 }
 
+void BridgeConnection::showCertificateRefused()
+{
+    // Not a bridge that is switched off, and nothing a link button or a new key mends.
+    m_settings.setNeedsLinkButton(false);
+    m_settings.setCertificateRefused(true);
+    m_settings.setConnectionErrorMessage(tr("The bridge's certificate is not trusted"));
+}
+
+void BridgeConnection::logCertificateRefused(const QString &address)
+{
+    m_settings.logger(QStringLiteral("The bridge's certificate is not trusted (bridge at ")
+        + address + QStringLiteral("); nothing was sent to it."));
+}
+
 void BridgeConnection::handlePairingOutcome(const QString &hueIP, const PairingOutcome &outcome)
 {
     switch (outcome.kind) {
@@ -338,11 +348,8 @@ void BridgeConnection::handlePairingOutcome(const QString &hueIP, const PairingO
     case PairingOutcome::Kind::noConnection:
         break;
     case PairingOutcome::Kind::certificateRefused:
-        m_settings.setConnectionErrorMessage(tr("The bridge's certificate is not trusted"));
-        m_settings.setNeedsLinkButton(false);
-        m_settings.setCertificateRefused(true);
-        m_settings.logger(QStringLiteral("The bridge's certificate is not trusted (bridge at ")
-            + hueIP + QStringLiteral("); nothing was sent to it."));
+        showCertificateRefused();
+        logCertificateRefused(hueIP);
         return;
     }
     m_settings.setConnectionErrorMessage(

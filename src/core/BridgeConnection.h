@@ -124,4 +124,7 @@ private:
     // the in-app log when its reason changes, a refused certificate also in the pane.
     QString m_pollFailure[kindCount];
     void notePollOutcome(Kind kind, const QString &address, bool failed, const BridgeResult &reply);
+    // The pane's state and the log line for a bridge whose certificate was refused.
+    void showCertificateRefused();
+    void logCertificateRefused(const QString &address);
 };
