@@ -64,13 +64,12 @@ private slots:
             = std::make_unique<CredentialStore>(std::make_unique<InMemoryCredentialBackend>());
         client = std::make_unique<HueBridge>(QList<QSslCertificate>());
         app = std::make_unique<AppDelegate>(*prefs, *credentials, *client, *clock);
-        app->createSettings();
     }
     void cleanupTestCase() { app.reset(); }
 
     void firstFill()
     {
-        AppSettings &settings = *app->settings;
+        AppSettings &settings = app->state();
         QBENCHMARK
         {
             settings.setLights({});
@@ -89,7 +88,7 @@ private slots:
     void pollRowsOnly()
     {
         QFETCH(bool, changed);
-        AppSettings &settings = *app->settings;
+        AppSettings &settings = app->state();
         settings.setLights(poll(100, 0));
         ListLights list(&settings, app->builders());
         list.resize(200, 330);
@@ -110,7 +109,7 @@ private slots:
     // What the user waits for: the poll, the layout and a repaint of the visible panel.
     void pollToPixels()
     {
-        AppSettings &settings = *app->settings;
+        AppSettings &settings = app->state();
         settings.setLights(poll(100, 0));
         ContentView view(&settings, app->builders(), app->connection());
         view.resize(200, 330);

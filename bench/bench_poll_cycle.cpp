@@ -135,7 +135,7 @@ int main(int argc, char *argv[])
     AppShell shell(core, QString()); // no diagnostic script
     shell.applicationDidFinishLaunching();
     shell.preferencesWindowController(); // built as after the user opened it once
-    AppSettings &settings = *core.settings;
+    AppSettings &settings = core.state();
     settings.setHueIP(bridge->address());
     settings.setHueKey(QString::fromUtf8(kKey));
     core.connection().connectToBridge(bridge->address());

@@ -2,21 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
-    <name>AppDelegate</name>
-    <message>
-        <source>We were unable to find any devices</source>
-        <translation>We were unable to find any devices</translation>
-    </message>
-    <message>
-        <source>Bridge responded: Press LINK BUTTON and retry</source>
-        <translation>Bridge responded: Press LINK BUTTON and retry</translation>
-    </message>
-    <message>
-        <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
-        <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
-    </message>
-</context>
-<context>
     <name>AppShell</name>
     <message>
         <source>Darkness!</source>
@@ -49,6 +34,36 @@
     <message>
         <source>Quit Lanterly</source>
         <translation>Quit Lanterly</translation>
+    </message>
+</context>
+<context>
+    <name>BridgeConnection</name>
+    <message>
+        <source>We were unable to find any devices</source>
+        <translation>We were unable to find any devices</translation>
+    </message>
+    <message>
+        <source>The bridge&apos;s certificate is not trusted</source>
+        <translation>The bridge&apos;s certificate is not trusted</translation>
+    </message>
+    <message>
+        <source>Bridge responded: Press LINK BUTTON and retry</source>
+        <translation>Bridge responded: Press LINK BUTTON and retry</translation>
+    </message>
+    <message>
+        <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
+        <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
+    </message>
+    <message>
+        <source>The keyring was not unlocked, so the stored bridge key could not be read. Click Connect to be asked again.</source>
+        <translation>The keyring was not unlocked, so the stored bridge key could not be read. Click Connect to be asked again.</translation>
+    </message>
+</context>
+<context>
+    <name>BridgeLink</name>
+    <message>
+        <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
+        <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
     </message>
 </context>
 <context>
@@ -102,10 +117,6 @@
         <translation>DISCONNECTED</translation>
     </message>
     <message>
-        <source>Unable to connect to the Hue bridge. Is the IP address correct?</source>
-        <translation>Unable to connect to the Hue bridge. Is the IP address correct?</translation>
-    </message>
-    <message>
         <source>Searching…</source>
         <translation>Searching…</translation>
     </message>
@@ -116,6 +127,14 @@
     <message>
         <source>Found a bridge at %1.</source>
         <translation>Found a bridge at %1.</translation>
+    </message>
+    <message>
+        <source>Bridge IP Address</source>
+        <translation>Bridge IP Address</translation>
+    </message>
+    <message>
+        <source>The bridge at this address presented a certificate that is not trusted. Check that the address is your bridge&apos;s, then click Connect.</source>
+        <translation>The bridge at this address presented a certificate that is not trusted. Check that the address is your bridge&apos;s, then click Connect.</translation>
     </message>
 </context>
 <context>
@@ -135,10 +154,6 @@
     <message>
         <source>Thank you!</source>
         <translation>Thank you!</translation>
-    </message>
-    <message>
-        <source>Quit Lanterly</source>
-        <translation type="vanished">Quit Lanterly</translation>
     </message>
 </context>
 <context>
@@ -185,10 +200,6 @@
 <context>
     <name>GlobalShortcuts</name>
     <message>
-        <source>Global hotkeys are not available: this Wayland session offers no X11 key grabs.</source>
-        <translation>Global hotkeys are not available: this Wayland session offers no X11 key grabs.</translation>
-    </message>
-    <message>
         <source>Global hotkeys are not available on the &quot;%1&quot; display platform.</source>
         <translation>Global hotkeys are not available on the &quot;%1&quot; display platform.</translation>
     </message>
@@ -203,6 +214,10 @@
     <message>
         <source>The hotkey &quot;%1&quot; for &quot;%2&quot; is not a key combination; it does nothing.</source>
         <translation>The hotkey &quot;%1&quot; for &quot;%2&quot; is not a key combination; it does nothing.</translation>
+    </message>
+    <message>
+        <source>Global hotkeys: this desktop offers no global shortcuts to applications (no desktop portal answers). Bind a key to &quot;lanterly --action NAME&quot; in the desktop&apos;s keyboard settings instead.</source>
+        <translation>Global hotkeys: this desktop offers no global shortcuts to applications (no desktop portal answers). Bind a key to &quot;lanterly --action NAME&quot; in the desktop&apos;s keyboard settings instead.</translation>
     </message>
 </context>
 <context>
@@ -226,6 +241,13 @@
     <message>
         <source>Darker</source>
         <translation>Darker</translation>
+    </message>
+</context>
+<context>
+    <name>GroupRow</name>
+    <message>
+        <source>%1 scenes</source>
+        <translation>%1 scenes</translation>
     </message>
 </context>
 <context>
@@ -253,6 +275,38 @@
     <message>
         <source>Individual group %1</source>
         <translation>Individual group %1</translation>
+    </message>
+    <message>
+        <source>Change in Desktop Settings…</source>
+        <translation>Change in Desktop Settings…</translation>
+    </message>
+    <message>
+        <source>Asking the desktop for global hotkeys…</source>
+        <translation>Asking the desktop for global hotkeys…</translation>
+    </message>
+    <message>
+        <source>The desktop keeps these hotkeys: change them in its settings.</source>
+        <translation>The desktop keeps these hotkeys: change them in its settings.</translation>
+    </message>
+    <message>
+        <source>This desktop offers no global hotkeys to applications. To use a hotkey, bind its command below to a key in the desktop&apos;s own keyboard settings (in sway a bindsym line, in GNOME a custom shortcut).</source>
+        <translation>This desktop offers no global hotkeys to applications. To use a hotkey, bind its command below to a key in the desktop&apos;s own keyboard settings (in sway a bindsym line, in GNOME a custom shortcut).</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>All lights red</source>
+        <translation>All lights red</translation>
+    </message>
+    <message>
+        <source>All lights blue</source>
+        <translation>All lights blue</translation>
+    </message>
+    <message>
+        <source>All lights white</source>
+        <translation>All lights white</translation>
     </message>
 </context>
 <context>
@@ -303,6 +357,10 @@
     <message>
         <source>Step Size</source>
         <translation>Step Size</translation>
+    </message>
+    <message>
+        <source>Group shortcut %1</source>
+        <translation>Group shortcut %1</translation>
     </message>
 </context>
 <context>
@@ -365,6 +423,13 @@ Have you opened the settings and connected to the bridge?</translation>
     </message>
 </context>
 <context>
+    <name>PanelScrollArea</name>
+    <message>
+        <source>Scroll</source>
+        <translation>Scroll</translation>
+    </message>
+</context>
+<context>
     <name>PreferencesAdvancedView</name>
     <message>
         <source>Run at Start</source>
@@ -401,6 +466,10 @@ Have you opened the settings and connected to the bridge?</translation>
     <message>
         <source>Get Support</source>
         <translation>Get Support</translation>
+    </message>
+    <message>
+        <source>Tray icon %1</source>
+        <translation>Tray icon %1</translation>
     </message>
 </context>
 <context>
@@ -462,6 +531,33 @@ Have you opened the settings and connected to the bridge?</translation>
         <source>Lanterly</source>
         <translation>Lanterly</translation>
     </message>
+    <message>
+        <source>Leave a Review</source>
+        <translation>Leave a Review</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>RowControls</name>
+    <message>
+        <source>%1 switch</source>
+        <translation>%1 switch</translation>
+    </message>
+    <message>
+        <source>%1 brightness</source>
+        <translation>%1 brightness</translation>
+    </message>
+    <message>
+        <source>%1 colour</source>
+        <translation>%1 colour</translation>
+    </message>
+    <message>
+        <source>%1 colour temperature</source>
+        <translation>%1 colour temperature</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutRecorder</name>
@@ -478,12 +574,16 @@ Have you opened the settings and connected to the bridge?</translation>
         <translation>Record Shortcut</translation>
     </message>
     <message>
-        <source>Press Keys</source>
-        <translation>Press Keys</translation>
-    </message>
-    <message>
         <source>%1 is already used by “%2”.</source>
         <translation>%1 is already used by “%2”.</translation>
+    </message>
+    <message>
+        <source>Clear Shortcut</source>
+        <translation>Clear Shortcut</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>Recording…</translation>
     </message>
 </context>
 <context>
@@ -512,12 +612,8 @@ Have you opened the settings and connected to the bridge?</translation>
         <translation>Settings</translation>
     </message>
     <message>
-        <source>Quit Lanterly</source>
-        <translation type="vanished">Quit Lanterly</translation>
-    </message>
-    <message>
         <source>Quit App</source>
-        <translation type="vanished">Quit App</translation>
+        <translation>Quit App</translation>
     </message>
 </context>
 <context>
@@ -533,6 +629,10 @@ Have you opened the settings and connected to the bridge?</translation>
     <message>
         <source>Let&apos;s go!</source>
         <translation>Let&apos;s go!</translation>
+    </message>
+    <message>
+        <source>No system tray is available, so Lanterly&apos;s icon cannot be shown yet; it appears as soon as the desktop offers a tray. On GNOME, install and turn on the AppIndicator extension (gnome-shell-extension-appindicator). Until then, start Lanterly again to open its panel.</source>
+        <translation>No system tray is available, so Lanterly&apos;s icon cannot be shown yet; it appears as soon as the desktop offers a tray. On GNOME, install and turn on the AppIndicator extension (gnome-shell-extension-appindicator). Until then, start Lanterly again to open its panel.</translation>
     </message>
 </context>
 </TS>

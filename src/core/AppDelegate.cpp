@@ -4,6 +4,7 @@
 #include "core/ActionQueue.h"
 #include "core/AppSettings.h"
 #include "core/BridgeConnection.h"
+#include "core/BridgeLink.h"
 #include "core/Clock.h"
 #include "core/HotkeyActions.h"
 #include "core/InAppLog.h"
@@ -21,6 +22,21 @@ AppDelegate::AppDelegate(Preferences &prefs, CredentialStore &credentials, HueBr
     , m_bridge(bridge)
     , m_clock(clock)
 {
+    m_settings = new AppSettings(m_prefs, m_clock, this);
+    m_queue = new ActionQueue(*m_settings, m_bridge, m_clock, this);
+    m_connection
+        = new BridgeConnection(*m_settings, m_prefs, m_credentials, m_bridge, m_clock, this);
+    m_builders = std::make_unique<RequestBuilders>(*m_settings, *m_queue);
+    m_hotkeys = new HotkeyActions(*m_settings, m_prefs, *m_builders, this);
+    m_link = new BridgeLink(
+        *m_settings, m_credentials, *m_connection,
+        [this](BridgeDetector search, std::function<void(const DetectOutcome &)> done) {
+            m_connection->detect(search ? std::move(search) : detector(), m_quit,
+                inAppLog(m_settings), std::move(done));
+        },
+        this);
+    m_credentials.setNoticeHandler(inAppLog(m_settings));
+
     // Quit raises the token whoever ends the event loop; the shell also tells the core through
     // applicationWillTerminate().
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -47,40 +63,34 @@ void AppDelegate::setBridgeDetector(std::function<QString()> detector)
 
 // ---- start-up ------------------------------------------------------------------------------
 
-void AppDelegate::createSettings()
-{
-    settings = new AppSettings(m_prefs, m_clock, this);
-    m_queue = new ActionQueue(*settings, m_bridge, m_clock, this);
-    m_connection = new BridgeConnection(*settings, m_prefs, m_credentials, m_bridge, m_clock, this);
-    m_builders = std::make_unique<RequestBuilders>(*settings, *m_queue);
-    m_hotkeys = new HotkeyActions(*settings, m_prefs, *m_builders, this);
-    m_credentials.setNoticeHandler(inAppLog(settings));
-}
-
 void AppDelegate::loadPreferences()
 {
-    settings->setHueIP(m_prefs.string(QStringLiteral("bridgeIP")).value_or(QString()));
+    // The user has done nothing yet; polling waits out the idle time from start-up, not from
+    // whenever the core happened to be built.
+    m_settings->setLastUserActionAt(m_clock.now());
+    m_settings->setHueIP(m_prefs.string(QStringLiteral("bridgeIP")).value_or(QString()));
     // The key arrives later (a locked keyring may ask its user first); the connection takes
     // it, and the launch connect waits for it.
     m_credentials.loadApiKey(m_prefs);
-    settings->setAppIcon(
+    m_settings->setAppIcon(
         m_prefs.string(QStringLiteral("appIcon")).value_or(QStringLiteral("Icon_Lamp0")));
-    settings->setPresetWindowHeightRooms(
+    m_settings->setPresetWindowHeightRooms(
         m_prefs.integer(QStringLiteral("preferredWindowHeightRooms")));
-    settings->setPresetWindowHeightLights(
+    m_settings->setPresetWindowHeightLights(
         m_prefs.integer(QStringLiteral("preferredWindowHeightLights")));
-    settings->setPresetWindowHeightScenes(
+    m_settings->setPresetWindowHeightScenes(
         m_prefs.integer(QStringLiteral("preferredWindowHeightScenes")));
     const qint64 step = m_prefs.integer(QStringLiteral("keyIncrement"));
-    settings->setKeyIncrement(step == 0 ? 50 : step);
+    m_settings->setKeyIncrement(step == 0 ? 50 : step);
     if (!m_prefs.contains(QStringLiteral("showColorBarsForRooms")))
         m_prefs.setBoolean(QStringLiteral("showColorBarsForRooms"), true);
     if (!m_prefs.contains(QStringLiteral("showColorBarsForLights")))
         m_prefs.setBoolean(QStringLiteral("showColorBarsForLights"), true);
-    settings->setShowColorBarsForRooms(m_prefs.boolean(QStringLiteral("showColorBarsForRooms")));
-    settings->setShowColorBarsForLights(m_prefs.boolean(QStringLiteral("showColorBarsForLights")));
-    settings->setShowScenes(m_prefs.boolean(QStringLiteral("showScenes")));
-    settings->setShowZones(m_prefs.boolean(QStringLiteral("showZones")));
+    m_settings->setShowColorBarsForRooms(m_prefs.boolean(QStringLiteral("showColorBarsForRooms")));
+    m_settings->setShowColorBarsForLights(
+        m_prefs.boolean(QStringLiteral("showColorBarsForLights")));
+    m_settings->setShowScenes(m_prefs.boolean(QStringLiteral("showScenes")));
+    m_settings->setShowZones(m_prefs.boolean(QStringLiteral("showZones")));
 }
 
 BridgeDetector AppDelegate::detector() const
@@ -94,14 +104,7 @@ BridgeDetector AppDelegate::detector() const
 
 void AppDelegate::launchConnect()
 {
-    m_connection->launchConnect(detector(), m_quit, inAppLog(settings));
-}
-
-void AppDelegate::detectBridge(
-    BridgeDetector detector, std::function<void(const DetectOutcome &)> done)
-{
-    m_connection->detect(detector ? std::move(detector) : this->detector(), m_quit,
-        inAppLog(settings), std::move(done));
+    m_connection->launchConnect(detector(), m_quit, inAppLog(m_settings));
 }
 
 // ---- sleep, wake, quit ---------------------------------------------------------------------
@@ -115,10 +118,8 @@ void AppDelegate::onWakeNote()
 void AppDelegate::onSleepNote()
 {
     // Waiting writes stay queued and leave after wake.
-    if (m_queue)
-        m_queue->stop();
-    if (m_connection)
-        m_connection->stop();
+    m_queue->stop();
+    m_connection->stop();
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -13,6 +13,7 @@
 
 class ActionQueue;
 class AppSettings;
+class BridgeLink;
 class BridgeConnection;
 class Clock;
 class CredentialStore;
@@ -37,20 +38,21 @@ public:
     ~AppDelegate() override;
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
-    // Start-up pieces, called by the shell in start-up order.
-    void createSettings(); // the one AppSettings with its initial values, and the parts
-    void loadPreferences(); // stored preferences into settings
+    // Start steps, called by the shell while it builds its windows. The state and the parts
+    // exist from construction on; these only read what is stored and reach out to the bridge.
+    void loadPreferences(); // stored preferences into the state; the idle time counts from here
     void launchConnect(); // once the key is read: stored address, or discovery first;
                           // returns at once
 
-    AppSettings *settings = nullptr;
-
-    // The parts (present from createSettings() on); callers use them directly.
-    AppSettings &state() const { return *settings; }
+    // The parts; callers use them directly.
+    AppSettings &state() const { return *m_settings; }
     ActionQueue &queue() const { return *m_queue; }
     BridgeConnection &connection() const { return *m_connection; }
     RequestBuilders &builders() const { return *m_builders; }
     HotkeyActions &hotkeys() const { return *m_hotkeys; }
+    // What the connection form may do: connect, disconnect, search. Its search runs as the
+    // launch connect's does (ended at quit, its progress in the in-app log).
+    BridgeLink &link() const { return *m_link; }
 
     // System sleep, wake and quit.
     void onWakeNote();
@@ -72,10 +74,6 @@ public:
     // Raised at quit (the application's aboutToQuit, or applicationWillTerminate()): background
     // work of the core ends at once.
     const CancelToken &quitToken() const { return m_quit; }
-    // A search for the bridge as the launch connect makes it (detector, or the core's when
-    // empty), ended at quit, its progress in the in-app log; done hears the outcome on the GUI
-    // thread. The settings window's Detect runs its search here.
-    void detectBridge(BridgeDetector detector, std::function<void(const DetectOutcome &)> done);
 
 private:
     BridgeDetector detector() const; // m_detector, or detectBridge with m_discoverySettings
@@ -87,8 +85,10 @@ private:
     DiscoverySettings m_discoverySettings;
     BridgeDetector m_detector; // empty: detectBridge with m_discoverySettings
     CancelToken m_quit;
+    AppSettings *m_settings = nullptr;
     ActionQueue *m_queue = nullptr;
     BridgeConnection *m_connection = nullptr;
     std::unique_ptr<RequestBuilders> m_builders;
     HotkeyActions *m_hotkeys = nullptr;
+    BridgeLink *m_link = nullptr;
 };

@@ -67,9 +67,8 @@ AppShell::~AppShell()
 
 void AppShell::applicationDidFinishLaunching()
 {
-    // 1. The one state object.
-    m_core.createSettings();
-    AppSettings *settings = m_core.settings;
+    // 1. The one state object (the core built it with itself).
+    AppSettings *settings = &m_core.state();
 
     // 2. The tray icon with its stored image, before everything else that the user cannot see
     //    yet: the icon docks while the rest is built. Under Wayland it waits for a tray.
@@ -119,13 +118,13 @@ void AppShell::applicationDidFinishLaunching()
 
 PreferencesWindowController *AppShell::preferencesWindowController()
 {
-    if (m_preferencesWindowController || !m_core.settings)
+    if (m_preferencesWindowController)
         return m_preferencesWindowController;
-    AppSettings *settings = m_core.settings;
+    AppSettings *settings = &m_core.state();
     m_preferencesWindowController = new PreferencesWindowController(this);
     using Pane = PreferencesWindowController::Pane;
-    m_preferencesWindowController->setPaneWidget(
-        Pane::Connection, makeConnectionPane(settings, &m_core, m_debugWindow, m_scriptsDir));
+    m_preferencesWindowController->setPaneWidget(Pane::Connection,
+        makeConnectionPane(settings, &m_core.link(), m_debugWindow, m_scriptsDir));
     m_preferencesWindowController->setPaneWidget(Pane::Advanced, makeAdvancedPane(settings));
     m_preferencesWindowController->setPaneWidget(Pane::Lights, makeLightsPane(settings));
     m_preferencesWindowController->setPaneWidget(
@@ -139,7 +138,7 @@ void AppShell::fileNotifications()
     m_power = new SystemPower(this);
     connect(m_power, &SystemPower::resumed, &m_core, &AppDelegate::onWakeNote);
     connect(m_power, &SystemPower::aboutToSleep, &m_core, &AppDelegate::onSleepNote);
-    connect(m_core.settings, &AppSettings::windowResizeRequested, this, &AppShell::resizePlease);
+    connect(&m_core.state(), &AppSettings::windowResizeRequested, this, &AppShell::resizePlease);
     connect(qApp, &QCoreApplication::aboutToQuit, &m_core, &AppDelegate::applicationWillTerminate);
 }
 
@@ -190,17 +189,14 @@ void AppShell::reportNoTray()
     m_trayMissing = true;
     // Once; the icon appears by itself when a tray does.
     // The in-app log echoes to the console: said there, it is said once in both.
-    if (m_core.settings)
-        m_core.settings->logger(WelcomeView::noSystemTrayText());
-    else
-        consoleLine(WelcomeView::noSystemTrayText());
+    m_core.state().logger(WelcomeView::noSystemTrayText());
     if (m_welcome)
         m_welcome->setTrayMissing(true);
 }
 
 void AppShell::createStatusItem()
 {
-    AppSettings *settings = m_core.settings;
+    AppSettings *settings = &m_core.state();
     m_statusBarItem = new QSystemTrayIcon(
         statusIcon(m_core.preferences().string(QStringLiteral("appIcon")).value_or(QString())),
         this);
@@ -307,7 +303,7 @@ void AppShell::togglePopover(
         m_windowController->close();
         return;
     }
-    AppSettings *settings = m_core.settings;
+    AppSettings *settings = &m_core.state();
     settings->reloadPreferredHeights();
     m_windowController->setPreferredHeight(settings->getCurrentPreferredWindowHeight());
     m_windowController->setClickPosition(QCursor::pos());
@@ -322,7 +318,7 @@ void AppShell::togglePopover(
 void AppShell::countPanelOpening()
 {
     Preferences &prefs = m_core.preferences();
-    AppSettings *settings = m_core.settings;
+    AppSettings *settings = &m_core.state();
     const qint64 a = prefs.integer(QStringLiteral("appInvocations"));
     // A counter at the largest value (a hand-edited file) stays there.
     if (a < std::numeric_limits<qint64>::max())
@@ -338,7 +334,7 @@ void AppShell::countPanelOpening()
 void AppShell::allOff()
 {
     // A copy: the builders change the live records as they go.
-    const QList<HueLight> lights = m_core.settings->lights();
+    const QList<HueLight> lights = m_core.state().lights();
     for (const HueLight &light : lights)
         m_core.builders().setLampOn(light, false);
 }

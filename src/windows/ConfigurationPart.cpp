@@ -1,11 +1,9 @@
 #include "windows/ConfigurationPart.h"
 
 #include "bridge/HueDiscovery.h"
-#include "core/AppDelegate.h"
 #include "core/AppSettings.h"
+#include "core/BridgeLink.h"
 #include "panel/Theme.h"
-#include "platform/CredentialStore.h"
-#include "platform/SystemLog.h"
 #include "platform/gui/Divider.h"
 #include "windows/LinkExplainer.h"
 #include "windows/SettingsContainer.h"
@@ -54,10 +52,10 @@ QHBoxLayout *row(QWidget *parent = nullptr)
 }
 } // namespace
 
-ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, QWidget *parent)
+ConfigurationPart::ConfigurationPart(AppSettings *settings, BridgeLink *link, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_core(core)
+    , m_link(link)
 {
     setObjectName(QStringLiteral("ConfigurationPart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -190,8 +188,8 @@ ConfigurationPart::ConfigurationPart(AppSettings *settings, AppDelegate *core, Q
     layout->addLayout(statusRow);
     connect(m_statusButton, &QPushButton::clicked, this, [this] {
         if (m_settings->bridgeConnected()) {
-            if (m_core)
-                m_core->connection().disconnectBridge();
+            if (m_link)
+                m_link->disconnectBridge();
         } else {
             statusConnect();
         }
@@ -334,16 +332,8 @@ void ConfigurationPart::hueIPChanged()
 
 void ConfigurationPart::connectSequence()
 {
-    // Without the key the connect pairs anew: the user has pressed the link button first.
-    if (!m_core)
-        return;
-    // After a refused certificate the key is not the matter: it stays, and the connect tries
-    // the address again with it.
-    if (!m_settings->certificateRefused()) {
-        m_core->credentials().deleteApiKey();
-        m_settings->setHueKey(QString());
-    }
-    m_core->connection().connectToBridge(m_settings->hueIP());
+    if (m_link)
+        m_link->connectAgain();
 }
 
 void ConfigurationPart::manualConnect()
@@ -364,32 +354,13 @@ void ConfigurationPart::detect()
     m_detectStatus->setText(tr("Searching\u2026"));
     updateControls();
     QTimer::singleShot(m_actionDelayMs, this, [this] {
-        // Without a core there is nothing to search with or connect to.
-        if (!m_core) {
+        // Without the core there is nothing to search with or connect to.
+        if (!m_link) {
             detectFinished(QString());
             return;
         }
-        // The stored key stays: only this session's address and key are cleared.
-        m_settings->setHueIP(QString());
-        m_settings->setHueKey(QString());
-        // The core's search: ended at quit, its progress in the debug window.
         QPointer<ConfigurationPart> self(this);
-        QPointer<AppSettings> settings(m_settings);
-        QPointer<AppDelegate> core(m_core);
-        m_core->detectBridge(m_detector, [self, settings, core](const DetectOutcome &found) {
-            if (found.cancelled) {
-                // Quitting: nothing more to show or connect.
-            } else if (found.address.isEmpty()) {
-                if (settings)
-                    settings->setConnectionErrorMessage(
-                        tr("Unable to connect to the Hue bridge. Is the IP address correct?"));
-            } else {
-                consoleLine(QStringLiteral("Found a Bridge IP: ") + found.address);
-                if (settings && core) {
-                    settings->setHueIP(found.address);
-                    core->connection().connectToBridge(found.address);
-                }
-            }
+        m_link->searchAndConnect(m_detector, [self](const DetectOutcome &found) {
             if (self)
                 self->detectFinished(found.address);
         });

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-class AppDelegate;
 class AppSettings;
+class BridgeLink;
 class LinkExplainer;
 class QButtonGroup;
 class QLabel;
@@ -25,8 +25,8 @@ class ConfigurationPart final : public QWidget
 {
     Q_OBJECT
 public:
-    // core connects and disconnects (none: the buttons only change the form).
-    ConfigurationPart(AppSettings *settings, AppDelegate *core, QWidget *parent = nullptr);
+    // link connects, disconnects and searches (none: the buttons only change the form).
+    ConfigurationPart(AppSettings *settings, BridgeLink *link, QWidget *parent = nullptr);
 
     // 0 = Automatic (Detect), 1 = Manual (address field and Connect). View state only: each
     // new form starts at Automatic.
@@ -37,7 +37,7 @@ public:
     // (500 ms; tests shorten it).
     void setActionDelay(int ms) { m_actionDelayMs = ms; }
     int actionDelay() const { return m_actionDelayMs; }
-    // The search Detect hands to the core (the core's own unless replaced; tests must replace
+    // The search Detect hands to the link (the core's own unless replaced; tests must replace
     // one of the two so that no search reaches a real network). The core runs it on a
     // background thread with its quit token and the in-app log.
     void setBridgeDetector(BridgeDetector detector) { m_detector = std::move(detector); }
@@ -64,7 +64,7 @@ private:
     void connectSequence();
 
     AppSettings *m_settings;
-    QPointer<AppDelegate> m_core;
+    QPointer<BridgeLink> m_link;
     int m_connectionType = 0;
     int m_actionDelayMs = 500;
     int m_searches = 0;

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow,
+ConnectionView::ConnectionView(AppSettings *settings, BridgeLink *link, WindowSlot &debugWindow,
     const QString &scriptsDir, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
@@ -33,7 +33,7 @@ ConnectionView::ConnectionView(AppSettings *settings, AppDelegate *core, WindowS
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_configuration = new ConfigurationPart(settings, core);
+    m_configuration = new ConfigurationPart(settings, link);
     layout->addWidget(m_configuration);
 
     // Send-debug link, while disconnected.
@@ -149,10 +149,10 @@ void ConnectionView::askToQuit()
 }
 
 QWidget *makeConnectionPane(
-    AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow, const QString &scriptsDir)
+    AppSettings *settings, BridgeLink *link, WindowSlot &debugWindow, const QString &scriptsDir)
 {
     auto *pane = new SettingsContainer(450);
     pane->setObjectName(QStringLiteral("PreferencesGeneralView"));
-    pane->addSection(QString(), new ConnectionView(settings, core, debugWindow, scriptsDir));
+    pane->addSection(QString(), new ConnectionView(settings, link, debugWindow, scriptsDir));
     return pane;
 }

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-class AppDelegate;
+class BridgeLink;
 class AppSettings;
 class ConfigurationPart;
 class LinkLabel;
@@ -19,7 +19,7 @@ class ConnectionView final : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionView(AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow,
+    ConnectionView(AppSettings *settings, BridgeLink *link, WindowSlot &debugWindow,
         const QString &scriptsDir, QWidget *parent = nullptr);
 
     ConfigurationPart *configurationPart() const { return m_configuration; }

@@ -2,7 +2,6 @@
 
 #include "core/DebugReport.h"
 
-#include "core/AppDelegate.h"
 #include "core/AppSettings.h"
 
 #include "panel/Theme.h"

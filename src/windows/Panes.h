@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class AppDelegate;
+class BridgeLink;
 class AppSettings;
 class DebugView;
 class Preferences;
@@ -12,10 +12,10 @@ class GlobalShortcuts;
 class QWidget;
 
 // The contents of the settings window's five panes, built once at start-up.
-// core connects and disconnects from the pane (none: its buttons only change the form); the
-// version line opens the debug window in debugWindow; scriptsDir holds the diagnostic script.
+// link connects, disconnects and searches from the pane (none: its buttons only change the form);
+// the version line opens the debug window in debugWindow; scriptsDir holds the diagnostic script.
 QWidget *makeConnectionPane(
-    AppSettings *settings, AppDelegate *core, WindowSlot &debugWindow, const QString &scriptsDir);
+    AppSettings *settings, BridgeLink *link, WindowSlot &debugWindow, const QString &scriptsDir);
 QWidget *makeAdvancedPane(AppSettings *settings);
 QWidget *makeLightsPane(AppSettings *settings);
 QWidget *makeHotkeysPane(AppSettings *settings, GlobalShortcuts *shortcuts);

@@ -33,7 +33,7 @@ class TestQuitConfirmation : public QObject
             view.reset(welcome);
         } else {
             auto *connection
-                = new ConnectionView(&env->settings(), &env->app, debugWindow, QString());
+                = new ConnectionView(&env->settings(), &env->app.link(), debugWindow, QString());
             connection->setTerminate([this] { ++terminated; });
             view.reset(connection);
         }

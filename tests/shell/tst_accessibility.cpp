@@ -260,8 +260,8 @@ private slots:
 
         settingsWindow = std::make_unique<PreferencesWindowController>();
         using Pane = PreferencesWindowController::Pane;
-        settingsWindow->setPaneWidget(
-            Pane::Connection, makeConnectionPane(&settings, &env->app, debugWindow, QString()));
+        settingsWindow->setPaneWidget(Pane::Connection,
+            makeConnectionPane(&settings, &env->app.link(), debugWindow, QString()));
         settingsWindow->setPaneWidget(Pane::Advanced, makeAdvancedPane(&settings));
         settingsWindow->setPaneWidget(Pane::Lights, makeLightsPane(&settings));
         settingsWindow->setPaneWidget(Pane::Hotkeys, makeHotkeysPane(&settings, nullptr));

@@ -10,6 +10,7 @@
 #include "core/AppDelegate.h"
 #include "core/AppSettings.h"
 #include "core/BridgeConnection.h"
+#include "core/BridgeLink.h"
 #include "core/Clock.h"
 #include "core/HotkeyActions.h"
 #include "core/RequestBuilders.h"
@@ -30,7 +31,6 @@ public:
         , ownClient(client ? nullptr : new HueBridge({}))
         , app(prefs(), credentials, client ? *client : *ownClient, clock)
     {
-        app.createSettings();
     }
 
     // Call once in initTestCase, before the first CoreTestEnv.
@@ -46,7 +46,7 @@ public:
         return testPreferences();
     }
 
-    AppSettings &settings() { return *app.settings; }
+    AppSettings &settings() { return app.state(); }
     RequestBuilders &builders() { return app.builders(); }
     BridgeConnection &connection() { return app.connection(); }
     // Lets queued UI() work run (builders append on a later event-loop turn). Timers are left

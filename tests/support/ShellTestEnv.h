@@ -46,7 +46,7 @@ public:
     static Preferences &prefs() { return testPreferences(); }
 
     void start() { shell.applicationDidFinishLaunching(); }
-    AppSettings &settings() { return *core.settings; }
+    AppSettings &settings() { return core.state(); }
 
     // Lets deferred work (UI() hops) run, then holds the sender so the queue can be read.
     // Timers are left out, so a late turn on a loaded machine cannot let the sender tick first.
@@ -55,7 +55,7 @@ public:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
         // Before start() there is no sender yet.
-        if (QTimer *sender = core.settings ? core.queue().actionQueueProcessor() : nullptr)
+        if (QTimer *sender = core.queue().actionQueueProcessor())
             sender->stop();
     }
 

@@ -77,7 +77,7 @@ private slots:
         client = new HueBridge({bridge->caCertificate()});
         env = std::make_unique<SettingsTestEnv>(client);
         view = std::make_unique<ConnectionView>(
-            &settings(), &env->app, debugWindowSlot, scripts.path());
+            &settings(), &env->app.link(), debugWindowSlot, scripts.path());
         view->resize(450, 500);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));

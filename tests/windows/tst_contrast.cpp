@@ -206,7 +206,7 @@ private slots:
         SettingsTestEnv env;
         WindowSlot debugWindow;
         std::unique_ptr<QWidget> pane(
-            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
+            makeConnectionPane(&env.settings(), &env.app.link(), debugWindow, QString()));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         auto *manual = find<QRadioButton>(pane.get(), "manualMode");
@@ -235,7 +235,7 @@ private slots:
         SettingsTestEnv env;
         WindowSlot debugWindow;
         std::unique_ptr<QWidget> pane(
-            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
+            makeConnectionPane(&env.settings(), &env.app.link(), debugWindow, QString()));
         pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         auto *version = find<QLabel>(pane.get(), "versionLine");

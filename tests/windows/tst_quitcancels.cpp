@@ -90,7 +90,7 @@ private slots:
     {
         CoreTestEnv::prefs().clear();
         SettingsTestEnv env;
-        ConfigurationPart part(&env.settings(), &env.app);
+        ConfigurationPart part(&env.settings(), &env.app.link());
         part.setActionDelay(0);
         WaitingSearch search;
         part.setBridgeDetector(search.detector());

@@ -97,7 +97,7 @@ private slots:
         WindowSlot debugWindow;
         PreferencesWindowController controller;
         controller.setPaneWidget(Pane::Connection,
-            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
+            makeConnectionPane(&env.settings(), &env.app.link(), debugWindow, QString()));
         auto *small = new SettingsContainer(330);
         small->addSection("Label", new QLabel("Content"));
         controller.setPaneWidget(Pane::Hotkeys, small);

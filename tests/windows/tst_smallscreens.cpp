@@ -110,7 +110,7 @@ private slots:
         WindowSlot debugWindow;
         PreferencesWindowController controller;
         controller.setPaneWidget(Pane::Connection,
-            makeConnectionPane(&env.settings(), &env.app, debugWindow, QString()));
+            makeConnectionPane(&env.settings(), &env.app.link(), debugWindow, QString()));
         controller.setPaneWidget(Pane::Lights, makeLightsPane(&env.settings()));
         controller.setPaneWidget(Pane::Hotkeys, makeHotkeysPane(&env.settings(), &shortcuts));
         QWidget *window = controller.window();

@@ -88,7 +88,7 @@ private slots:
         env.settings().setBridgeConnected(true);
         WindowSlot debugWindow;
         std::unique_ptr<QWidget> pane(
-            new ConnectionView(&env.settings(), &env.app, debugWindow, QString()));
+            new ConnectionView(&env.settings(), &env.app.link(), debugWindow, QString()));
         auto *hint = pane->findChild<QLabel *>("reconnectHint");
         QVERIFY(hint);
         QVERIFY2(hint->text().contains(QStringLiteral("system tray")), qPrintable(hint->text()));
