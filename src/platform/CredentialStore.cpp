@@ -503,8 +503,17 @@ private:
     // backend's thread; nothing waits for it.
     void ask(const QDBusMessage &message, std::function<void(const QDBusMessage &)> then)
     {
-        auto *watcher = new QDBusPendingCallWatcher(
-            QDBusConnection::sessionBus().asyncCall(message), &m_replies);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Without a session bus a call never finishes: its watcher would wait for ever and the
+        // request behind it would never be answered. The error comes on a later turn, as a
+        // reply would.
+        if (!bus.isConnected()) {
+            const QDBusMessage error = message.createErrorReply(bus.lastError());
+            QMetaObject::invokeMethod(
+                &m_replies, [then = std::move(then), error] { then(error); }, Qt::QueuedConnection);
+            return;
+        }
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), &m_replies);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_replies,
             [then = std::move(then)](QDBusPendingCallWatcher *w) {
                 w->deleteLater();

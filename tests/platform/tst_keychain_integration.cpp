@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <optional>
 
 // The real credential store, end to end. Each test function runs in a child process of this
 // executable inside a private D-Bus session (dbus-run-session) with its own gnome-keyring, its
@@ -38,7 +39,7 @@ using Outcome = CredentialBackend::Outcome;
 
 struct Answer
 {
-    Outcome outcome = Outcome::Unavailable;
+    std::optional<Outcome> outcome; // none: no answer came
     QString value;
     bool arrived = false;
 };
