@@ -11,18 +11,10 @@ namespace {
 
 const QByteArray kKey = "fixturekey0123456789";
 const QByteArray kNewKey = "freshlyissuedkey4242";
+// The keys as they appear in the request lines compared below.
+const QList<QPair<QByteArray, QString>> kStandIns {{kKey, "KEY"}, {kNewKey, "NEWKEY"}};
 const QString kNoBridge
     = QStringLiteral("Unable to connect to the Hue bridge. Is the IP address correct?");
-
-QStringList requestLines(const FixtureBridge &bridge)
-{
-    QStringList out;
-    for (const auto &r : bridge.requests())
-        out << QString::fromUtf8(r.method + ' ' + r.path)
-                   .replace(QString::fromUtf8(kKey), "KEY")
-                   .replace(QString::fromUtf8(kNewKey), "NEWKEY");
-    return out;
-}
 
 } // namespace
 
@@ -83,7 +75,7 @@ private slots:
 
         env.app.link().connectAgain();
         QTRY_VERIFY(env.settings().bridgeConnected());
-        QCOMPARE(requestLines(*m_bridge).value(0), firstRequest);
+        QCOMPARE(m_bridge->requestLines(kStandIns).value(0), firstRequest);
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(keyAfter));
         QTRY_VERIFY(env.backend->stored == QString::fromUtf8(keyAfter));
     }
@@ -128,7 +120,7 @@ private slots:
         if (connected) {
             QTRY_VERIFY(env.settings().bridgeConnected());
             QCOMPARE(env.settings().hueIP(), m_bridge->address());
-            QCOMPARE(requestLines(*m_bridge).mid(0, 2),
+            QCOMPARE(m_bridge->requestLines(kStandIns).mid(0, 2),
                 (QStringList {"POST /api", "GET /api/NEWKEY/lights"}));
             QTRY_VERIFY(env.backend->stored == QString::fromUtf8(kNewKey));
         } else {

@@ -21,6 +21,8 @@ namespace {
 
 const QByteArray kKey = "fixturekey0123456789";
 const QByteArray kNewKey = "freshlyissuedkey4242";
+// The keys as they appear in the request lines compared below.
+const QList<QPair<QByteArray, QString>> kStandIns {{kKey, "KEY"}, {kNewKey, "NEWKEY"}};
 
 QByteArray lightsReply(const QStringList &ids)
 {
@@ -39,16 +41,6 @@ QByteArray lightsReply(const QStringList &ids)
 const QByteArray kGroups
     = R"({"1":{"name":"Kitchen","type":"Room","lights":["1"],"state":{"all_on":true,"any_on":true},"action":{"on":true,"bri":200}}})";
 const QByteArray kScenes = R"({"s1":{"name":"Relax","version":2,"group":"1","lights":["1"]}})";
-
-QStringList paths(const FixtureBridge &bridge)
-{
-    QStringList out;
-    for (const auto &r : bridge.requests())
-        out << QString::fromUtf8(r.method + ' ' + r.path)
-                   .replace(QString::fromUtf8(kKey), "KEY")
-                   .replace(QString::fromUtf8(kNewKey), "NEWKEY");
-    return out;
-}
 
 // Everything written to standard output while it lives, console lines included, ends up in
 // text().
@@ -123,7 +115,7 @@ private slots:
         env.settings().setHueKey(kKey);
         env.app.connection().connectToBridge(m_bridge->address());
         QTRY_COMPARE(m_bridge->requests().size(), 3);
-        QCOMPARE(paths(*m_bridge),
+        QCOMPARE(m_bridge->requestLines(kStandIns),
             (QStringList {"GET /api/KEY/lights", "GET /api/KEY/groups", "GET /api/KEY/scenes"}));
         QVERIFY(
             env.settings().log().contains("Connecting to Bridge: [" + m_bridge->address() + "]"));
@@ -168,7 +160,8 @@ private slots:
         QTRY_VERIFY(env.settings().bridgeConnected());
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(kNewKey));
         QVERIFY(!env.settings().needsLinkButton());
-        QCOMPARE(paths(*m_bridge).mid(0, 2), (QStringList {"POST /api", "GET /api/NEWKEY/lights"}));
+        QCOMPARE(m_bridge->requestLines(kStandIns).mid(0, 2),
+            (QStringList {"POST /api", "GET /api/NEWKEY/lights"}));
         QCOMPARE(*CoreTestEnv::prefs().string("bridgeIP"), m_bridge->address());
         QVERIFY(env.backend->stored == QString::fromUtf8(kNewKey));
 
@@ -224,10 +217,10 @@ private slots:
             renamed.replace("Kitchen", "Kitchen " + QByteArray::number(tick));
             m_bridge->setReply("GET", "/api/" + kKey + "/groups", {200, renamed});
             env.app.connection().bridgeStateRefresherTick();
-            QTRY_COMPARE(paths(*m_bridge).count("GET /api/KEY/groups"), 1 + tick);
+            QTRY_COMPARE(m_bridge->requestLines(kStandIns).count("GET /api/KEY/groups"), 1 + tick);
             QTRY_COMPARE(groups.size(), 1 + tick);
         }
-        QCOMPARE(paths(*m_bridge).count("GET /api/KEY/lights"), 1);
+        QCOMPARE(m_bridge->requestLines(kStandIns).count("GET /api/KEY/lights"), 1);
     }
 
     // A connect, or a change of address or key, issues its own fetches even while fetches
@@ -264,7 +257,7 @@ private slots:
         QTRY_COMPARE(env.settings().lights().size(), 2);
         QTRY_COMPARE(env.settings().scenes().size(), 1);
         QVERIFY(env.settings().bridgeConnected());
-        QCOMPARE(paths(*m_bridge).mid(3).count("GET /api/"
+        QCOMPARE(m_bridge->requestLines(kStandIns).mid(3).count("GET /api/"
                      + QString::fromUtf8(newKey == kKey ? "KEY" : "NEWKEY") + "/lights"),
             1);
     }
@@ -546,7 +539,7 @@ private slots:
             QVERIFY(roundTripSentinel(*m_client, m_bridge->address()));
             QVERIFY(requestsBesidesSentinel(*m_bridge).isEmpty());
         } else {
-            QTRY_COMPARE(paths(*m_bridge), expected);
+            QTRY_COMPARE(m_bridge->requestLines(kStandIns), expected);
         }
     }
 
@@ -565,7 +558,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             env.app.queue().actionQueueProcessorTick();
         QVERIFY(!env.app.queue().actionQueueProcessor());
-        QTRY_COMPARE(paths(*m_bridge),
+        QTRY_COMPARE(m_bridge->requestLines(kStandIns),
             (QStringList {"PUT /api/KEY/lights/3/state", "POST /api/KEY/schedules",
                 "PUT /api/KEY/groups/0/action"}));
         QCOMPARE(m_bridge->requests()[2].body, R"({"scene":"s1"})");

@@ -19,14 +19,6 @@ const QByteArray kLights
 const QByteArray kLinkButton
     = R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])";
 
-QStringList paths(const FixtureBridge &bridge)
-{
-    QStringList out;
-    for (const auto &r : bridge.requests())
-        out << QString::fromUtf8(r.method + ' ' + r.path).replace(QString::fromUtf8(kKey), "KEY");
-    return out;
-}
-
 } // namespace
 
 class TestKeyring : public QObject
@@ -88,8 +80,8 @@ private slots:
         env.backend->answer(); // unlocked, minutes later
         QTRY_VERIFY(env.settings().bridgeConnected());
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(kKey));
-        QCOMPARE(paths(*m_bridge).first(), "GET /api/KEY/lights");
-        QVERIFY(!paths(*m_bridge).contains("POST /api"));
+        QCOMPARE(m_bridge->requestLines({{kKey, "KEY"}}).first(), "GET /api/KEY/lights");
+        QVERIFY(!m_bridge->requestLines({{kKey, "KEY"}}).contains("POST /api"));
         QVERIFY(env.settings().log().filter("keyring").isEmpty());
         // The key read is already what is stored: nothing is written back.
         QCOMPARE(env.backend->writes, 0);
@@ -153,7 +145,7 @@ private slots:
         env.backend->answer();
         QTRY_VERIFY(env.settings().bridgeConnected());
         QVERIFY(env.settings().hueKey() == QString::fromUtf8(kKey));
-        QVERIFY(!paths(*m_bridge).contains("POST /api"));
+        QVERIFY(!m_bridge->requestLines({{kKey, "KEY"}}).contains("POST /api"));
         QCOMPARE(env.settings().log().filter("not unlocked").size(), 1);
         QVERIFY(env.settings().connectionErrorMessage().isEmpty());
     }
@@ -183,7 +175,7 @@ private slots:
         QTRY_COMPARE(env.backend->held(), 1);
         env.backend->answer();
         QTRY_VERIFY(env.settings().bridgeConnected());
-        QVERIFY(!paths(*m_bridge).contains("POST /api"));
+        QVERIFY(!m_bridge->requestLines({{kKey, "KEY"}}).contains("POST /api"));
     }
 };
 

@@ -294,6 +294,18 @@ QSslCertificate FixtureBridge::caCertificate() const
     return TestCertificates::get().ca;
 }
 
+QStringList FixtureBridge::requestLines(const QList<QPair<QByteArray, QString>> &standIns) const
+{
+    QStringList out;
+    for (const Request &r : m_requests) {
+        QString line = QString::fromUtf8(r.method + ' ' + r.path);
+        for (const auto &[secret, standIn] : standIns)
+            line.replace(QString::fromUtf8(secret), standIn);
+        out << line;
+    }
+    return out;
+}
+
 void FixtureBridge::setReply(const QByteArray &method, const QByteArray &path, const Reply &reply)
 {
     m_replies.insert(method + ' ' + path, reply);

@@ -125,6 +125,9 @@ public:
     void setSilent(bool silent);
 
     QList<Request> requests() const { return m_requests; }
+    // "METHOD /path" for each request so far, every secret in the paths written as its stand-in
+    // (a key as "KEY"), so a test can compare them and print them without a key in its output.
+    QStringList requestLines(const QList<QPair<QByteArray, QString>> &standIns = {}) const;
     void clearRequests() { m_requests.clear(); }
     int connectionCount() const { return m_connectionCount; }
     // Connections still open on the bridge's side (a closed one has sent its end).
