@@ -180,7 +180,7 @@ int main(int argc, char *argv[])
     // BENCH_MODE=changed, unchanged or idle runs one of the three (for a profiler).
     const QByteArray mode = qgetenv("BENCH_MODE");
     for (const bool changing : {true, false}) {
-        if (!mode.isEmpty() && (mode == "changed") != changing)
+        if (!mode.isEmpty() && mode != (changing ? "changed" : "unchanged"))
             continue;
         std::vector<qint64> wall, cpu;
         publishes = 0;
@@ -200,26 +200,40 @@ int main(int argc, char *argv[])
 
     // The whole process while idle: the application's own poller and sender for a while, with
     // replies that do not change (as a bridge nobody touches answers). BENCH_IDLE_SECONDS sets
-    // how long (default 35, ten polls).
+    // how long (default 35, ten polls), rounded to whole poll periods. The window opens halfway
+    // between two polls and is timed precisely: a coarse timer of that length may end on a
+    // poll's wake-up, so that one run counts a poll more than the next.
     if (mode.isEmpty() || mode == "idle") {
         const int seconds = qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS") > 0
             ? qEnvironmentVariableIntValue("BENCH_IDLE_SECONDS")
             : 35;
+        constexpr int pollMs = 3500;
+        const int periods = std::max(1, (seconds * 1000 + pollMs / 2) / pollMs);
         serve(0);
         core.onWakeNote();
         QEventLoop settleLoop;
         QTimer::singleShot(4000, &settleLoop, &QEventLoop::quit); // the first poll takes the reply
         settleLoop.exec();
+        finished = 0;
+        QElapsedTimer poll;
+        poll.start();
+        while (finished == 0 && poll.elapsed() < 2 * pollMs)
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        QEventLoop halfway;
+        QTimer::singleShot(pollMs / 2, Qt::PreciseTimer, &halfway, &QEventLoop::quit);
+        halfway.exec();
+        finished = 0;
         const qint64 cpu0 = cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpuNs(bridgeClock);
         QElapsedTimer t;
         t.start();
         QEventLoop idle;
-        QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+        QTimer::singleShot(periods * pollMs, Qt::PreciseTimer, &idle, &QEventLoop::quit);
         idle.exec();
         const double cpu = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - cpuNs(bridgeClock) - cpu0);
         out << "idle process (its own poller, replies unchanged): " << cpu / 1e6 << " ms CPU in "
             << t.elapsed() / 1000.0 << " s, " << 100.0 * cpu / (double(t.nsecsElapsed()))
-            << " % of a core" << Qt::endl;
+            << " % of a core; " << finished << " requests, " << cpu / 1e6 / periods
+            << " ms CPU per poll period" << Qt::endl;
         core.onSleepNote();
     }
 
