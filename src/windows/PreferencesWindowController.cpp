@@ -3,6 +3,8 @@
 #include "platform/gui/Divider.h"
 #include "windows/SvgIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -31,6 +34,46 @@ QIcon tintedIcon(const QString &path, const QColor &color)
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
     });
+}
+
+// The pane buttons are the window's tabs: a reader says "Connection, tab, selected", where a
+// checkable tool button would be a check box that is checked.
+class AccessiblePaneTab final : public QAccessibleWidget
+{
+public:
+    explicit AccessiblePaneTab(QToolButton *button)
+        : QAccessibleWidget(button, QAccessible::PageTab)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<const QToolButton *>(object())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList {pressAction()} << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<QToolButton *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+// The settings tool bar holds the pane buttons, spacers and its own overflow button (a
+// subclass of QToolButton, which is left alone).
+QAccessibleInterface *paneTabInterface(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QToolButton")
+        || object->metaObject() != &QToolButton::staticMetaObject || !object->parent()
+        || object->parent()->objectName() != QLatin1String("preferencesToolBar"))
+        return nullptr;
+    return new AccessiblePaneTab(static_cast<QToolButton *>(object));
 }
 
 const char *const kToolBarStyle = R"(
@@ -217,6 +260,12 @@ PreferencesWindowController::PreferencesWindowController(QObject *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // Before the first pane button exists, so that its interface is the tab's from the start.
+    static const bool paneTabsInstalled = [] {
+        QAccessible::installFactory(paneTabInterface);
+        return true;
+    }();
+    Q_UNUSED(paneTabsInstalled);
     m_toolBar = new QToolBar(m_window);
     m_toolBar->setObjectName(QStringLiteral("preferencesToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -402,8 +451,22 @@ void PreferencesWindowController::showPane(Pane pane)
     if (index < 0 || index >= m_stack->count())
         return;
     m_stack->setCurrentIndex(index);
-    m_paneActions->actions().at(index)->setChecked(true);
+    const QList<QAction *> actions = m_paneActions->actions();
+    const int before = int(actions.indexOf(m_paneActions->checkedAction()));
+    actions.at(index)->setChecked(true);
     m_window->setWindowTitle(paneTitles().at(index));
+    // A reader hears which tab is selected now (the buttons tell it only that they were
+    // checked).
+    if (before != index) {
+        for (const int i : {before, index}) {
+            if (QWidget *button = paneButton(i)) {
+                QAccessible::State changed;
+                changed.selected = true;
+                QAccessibleStateChangeEvent event(button, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
 }
 
 PreferencesWindowController::Pane PreferencesWindowController::currentPane() const

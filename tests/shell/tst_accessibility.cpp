@@ -363,13 +363,14 @@ private slots:
         QTest::addColumn<QString>("value");
         using Pane = PreferencesWindowController::Pane;
         const QList<std::tuple<Pane, Row>> rows {
-            // The pane buttons, checkable tool buttons, are check boxes to the reader.
-            {Pane::Connection, {"check box", "Connection", {"focusable", "checked"}, {}, ""}},
-            {Pane::Connection, {"check box", "Advanced", {"focusable"}, {"checked"}, ""}},
-            {Pane::Connection, {"check box", "Lights", {"focusable"}, {}, ""}},
-            {Pane::Connection, {"check box", "Hotkeys", {"focusable"}, {}, ""}},
-            {Pane::Connection, {"check box", "Forever Free", {"focusable"}, {}, ""}},
-            {Pane::Advanced, {"check box", "Advanced", {"focusable", "checked"}, {}, ""}},
+            // The pane buttons are the window's tabs, the shown pane's selected.
+            {Pane::Connection, {"page tab", "Connection", {"focusable", "selected"}, {}, ""}},
+            {Pane::Connection, {"page tab", "Advanced", {"focusable"}, {"selected"}, ""}},
+            {Pane::Connection, {"page tab", "Lights", {"focusable"}, {"selected"}, ""}},
+            {Pane::Connection, {"page tab", "Hotkeys", {"focusable"}, {"selected"}, ""}},
+            {Pane::Connection, {"page tab", "Forever Free", {"focusable"}, {"selected"}, ""}},
+            {Pane::Advanced, {"page tab", "Advanced", {"focusable", "selected"}, {}, ""}},
+            {Pane::Advanced, {"page tab", "Connection", {"focusable"}, {"selected"}, ""}},
             {Pane::Advanced, {"page tab list", "App Icon", {"focusable"}, {}, ""}},
             {Pane::Advanced, {"page tab", "Tray icon 1", {"selected"}, {}, ""}},
             {Pane::Advanced, {"page tab", "Tray icon 2", {}, {"selected"}, ""}},
