@@ -2,8 +2,10 @@
 #include "FixtureBridge.h"
 #include "bridge/HueBridge.h"
 #include "core/BridgeLink.h"
+#include "platform/GuiThread.h"
 
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -108,8 +110,13 @@ private slots:
 
         const QString address = found ? m_bridge->address() : QString();
         std::optional<DetectOutcome> outcome;
+        // The search waits in place for its answers: never on the GUI thread.
+        auto searchedOnGuiThread = std::make_shared<std::atomic<bool>>(true);
         env.app.link().searchAndConnect(
-            [address](const CancelToken &, const DiscoveryLog &) { return address; },
+            [address, searchedOnGuiThread](const CancelToken &, const DiscoveryLog &) {
+                *searchedOnGuiThread = onGuiThread();
+                return address;
+            },
             [&outcome](const DetectOutcome &o) { outcome = o; });
         QVERIFY(env.settings().hueIP().isEmpty());
         QVERIFY(env.settings().hueKey().isEmpty());
@@ -117,6 +124,7 @@ private slots:
         QTRY_VERIFY(outcome.has_value());
         QCOMPARE(outcome->address, address);
         QCOMPARE(outcome->cancelled, quitting);
+        QVERIFY(!*searchedOnGuiThread);
         if (connected) {
             QTRY_VERIFY(env.settings().bridgeConnected());
             QCOMPARE(env.settings().hueIP(), m_bridge->address());
