@@ -22,12 +22,20 @@ QString translated(const char *text)
     return QCoreApplication::translate("PanelAccessibility", text);
 }
 
-// A control that is pressed: Space, Enter, a click or the press action emit its clicked().
+// The drawn controls are pressed by emitting their clicked().
+void emitClicked(QWidget *widget)
+{
+    QMetaObject::invokeMethod(widget, "clicked");
+}
+
+// A control that is pressed: Space, Enter, a click or the press action press it.
 class PressableControl : public QAccessibleWidget
 {
 public:
-    PressableControl(QWidget *widget, QAccessible::Role role)
+    using Press = void (*)(QWidget *);
+    PressableControl(QWidget *widget, QAccessible::Role role, Press press = emitClicked)
         : QAccessibleWidget(widget, role)
+        , m_press(press)
     {
     }
 
@@ -38,33 +46,43 @@ public:
     void doAction(const QString &actionName) override
     {
         if (actionName == pressAction() || actionName == toggleAction())
-            QMetaObject::invokeMethod(widget(), "clicked");
+            m_press(widget());
         else
             QAccessibleWidget::doAction(actionName);
     }
+
+private:
+    Press m_press;
 };
 
 class AccessibleTab final : public PressableControl
 {
 public:
-    explicit AccessibleTab(TabButton *tab)
-        : PressableControl(tab, QAccessible::PageTab)
+    using Selected = bool (*)(const QWidget *);
+    using NameOf = QString (*)(const QWidget *);
+    AccessibleTab(QWidget *tab, Selected selected, Press press, NameOf nameOf = nullptr)
+        : PressableControl(tab, QAccessible::PageTab, press)
+        , m_selected(selected)
+        , m_nameOf(nameOf)
     {
     }
     QString text(QAccessible::Text t) const override
     {
-        const auto *tab = static_cast<const TabButton *>(object());
-        if (t == QAccessible::Name && tab->accessibleName().isEmpty())
-            return tab->text();
+        if (t == QAccessible::Name && m_nameOf && widget()->accessibleName().isEmpty())
+            return m_nameOf(widget());
         return PressableControl::text(t);
     }
     QAccessible::State state() const override
     {
         QAccessible::State s = PressableControl::state();
         s.selectable = true;
-        s.selected = static_cast<const TabButton *>(object())->isSelected();
+        s.selected = m_selected(widget());
         return s;
     }
+
+private:
+    Selected m_selected;
+    NameOf m_nameOf;
 };
 
 class AccessibleOnOff final : public PressableControl
@@ -241,7 +259,11 @@ QAccessibleInterface *panelInterface(const QString &className, QObject *object)
     if (!object || !object->isWidgetType())
         return nullptr;
     if (className == QLatin1String("TabButton"))
-        return new AccessibleTab(static_cast<TabButton *>(object));
+        return new AccessibleTab(
+            static_cast<TabButton *>(object),
+            [](const QWidget *w) { return static_cast<const TabButton *>(w)->isSelected(); },
+            emitClicked,
+            [](const QWidget *w) { return static_cast<const TabButton *>(w)->text(); });
     if (className == QLatin1String("OnOffButton"))
         return new AccessibleOnOff(static_cast<OnOffButton *>(object));
     if (className == QLatin1String("CustomSlider"))
@@ -262,6 +284,20 @@ QAccessibleInterface *panelInterface(const QString &className, QObject *object)
 }
 
 } // namespace
+
+QAccessibleInterface *PanelAccessibility::tab(
+    QWidget *widget, bool (*selected)(const QWidget *), void (*press)(QWidget *))
+{
+    return new AccessibleTab(widget, selected, press);
+}
+
+void PanelAccessibility::selectionChanged(QWidget *widget)
+{
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
 
 void PanelAccessibility::install()
 {

@@ -5,8 +5,6 @@
 #include "panel/PanelKeys.h"
 #include "panel/Theme.h"
 
-#include <QAccessible>
-
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,10 +27,7 @@ void TabButton::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    PanelAccessibility::selectionChanged(this);
 }
 
 void TabButton::setOutlineColor(const QColor &color)

@@ -1,10 +1,10 @@
 #include "windows/PreferencesWindowController.h"
 
+#include "panel/PanelAccessibility.h"
 #include "platform/gui/Divider.h"
 #include "windows/SvgIcon.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -36,35 +36,6 @@ QIcon tintedIcon(const QString &path, const QColor &color)
     });
 }
 
-// The pane buttons are the window's tabs: a reader says "Connection, tab, selected", where a
-// checkable tool button would be a check box that is checked.
-class AccessiblePaneTab final : public QAccessibleWidget
-{
-public:
-    explicit AccessiblePaneTab(QToolButton *button)
-        : QAccessibleWidget(button, QAccessible::PageTab)
-    {
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = static_cast<const QToolButton *>(object())->isChecked();
-        return s;
-    }
-    QStringList actionNames() const override
-    {
-        return QStringList {pressAction()} << QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction())
-            static_cast<QToolButton *>(widget())->click();
-        else
-            QAccessibleWidget::doAction(actionName);
-    }
-};
-
 // The settings tool bar holds the pane buttons, spacers and its own overflow button (a
 // subclass of QToolButton, which is left alone).
 QAccessibleInterface *paneTabInterface(const QString &className, QObject *object)
@@ -73,7 +44,12 @@ QAccessibleInterface *paneTabInterface(const QString &className, QObject *object
         || object->metaObject() != &QToolButton::staticMetaObject || !object->parent()
         || object->parent()->objectName() != QLatin1String("preferencesToolBar"))
         return nullptr;
-    return new AccessiblePaneTab(static_cast<QToolButton *>(object));
+    // A reader says "Connection, tab, selected", where a checkable tool button would be a
+    // check box that is checked.
+    return PanelAccessibility::tab(
+        static_cast<QToolButton *>(object),
+        [](const QWidget *w) { return static_cast<const QToolButton *>(w)->isChecked(); },
+        [](QWidget *w) { static_cast<QToolButton *>(w)->click(); });
 }
 
 const char *const kToolBarStyle = R"(
@@ -458,14 +434,9 @@ void PreferencesWindowController::showPane(Pane pane)
     // A reader hears which tab is selected now (the buttons tell it only that they were
     // checked).
     if (before != index) {
-        for (const int i : {before, index}) {
-            if (QWidget *button = paneButton(i)) {
-                QAccessible::State changed;
-                changed.selected = true;
-                QAccessibleStateChangeEvent event(button, changed);
-                QAccessible::updateAccessibility(&event);
-            }
-        }
+        for (const int i : {before, index})
+            if (QWidget *button = paneButton(i))
+                PanelAccessibility::selectionChanged(button);
     }
 }
 
