@@ -20,7 +20,6 @@
 #include <QDBusVirtualObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -195,12 +194,8 @@ private slots:
         PrivateBus bus;
         QVERIFY(bus.start());
         const QString row = QString::fromLatin1(QTest::currentDataTag());
-        QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address(), "portal " + row);
-        QDBusConnection appSide = QDBusConnection::connectToBus(bus.address(), "app " + row);
-        const auto closeBoth = qScopeGuard([row] {
-            QDBusConnection::disconnectFromBus("app " + row);
-            QDBusConnection::disconnectFromBus("portal " + row);
-        });
+        QDBusConnection portalSide = bus.connect("portal " + row);
+        QDBusConnection appSide = bus.connect("app " + row);
         FakePortal portal(portalSide, behaviour);
         QVERIFY(portalSide.registerVirtualObject(kPath, &portal));
         QVERIFY(portalSide.registerService("org.freedesktop.portal.Desktop"));

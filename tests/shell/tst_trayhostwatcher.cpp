@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,12 +61,8 @@ private slots:
         PrivateBus bus;
         QVERIFY(bus.start());
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        QDBusConnection app = QDBusConnection::connectToBus(bus.address(), "app " + tag);
-        QDBusConnection tray = QDBusConnection::connectToBus(bus.address(), "tray " + tag);
-        const auto close = qScopeGuard([tag] {
-            QDBusConnection::disconnectFromBus("app " + tag);
-            QDBusConnection::disconnectFromBus("tray " + tag);
-        });
+        QDBusConnection app = bus.connect("app " + tag);
+        QDBusConnection tray = bus.connect("tray " + tag);
 
         TrayHostWatcher watcher(TrayHostWatcher::Kind::StatusNotifier, app);
         QSignalSpy available(&watcher, &TrayHostWatcher::available);

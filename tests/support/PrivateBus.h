@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,9 +43,20 @@ public:
         return !m_address.isEmpty();
     }
 
-    // Ends the daemon (the bus goes away under its clients); true once it has exited.
+    // A connection to this bus under name, closed when the bus stops.
+    QDBusConnection connect(const QString &name)
+    {
+        m_connections << name;
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+    // Closes the connections made by connect(), then ends the daemon (the bus goes away under
+    // its other clients); true once it has exited.
     bool stop()
     {
+        for (const QString &name : std::as_const(m_connections))
+            QDBusConnection::disconnectFromBus(name);
+        m_connections.clear();
         bool ended = true;
         if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
             m_daemon->kill();
@@ -65,4 +77,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_daemon;
     QString m_address;
+    QStringList m_connections;
 };

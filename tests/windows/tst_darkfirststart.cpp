@@ -52,18 +52,13 @@ private slots:
             QSKIP("dbus-daemon is not installed (package dbus-daemon)");
         QVERIFY(m_bus.start());
     }
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus("portal");
-        QDBusConnection::disconnectFromBus("app");
-        m_bus.stop();
-    }
+    void cleanupTestCase() { m_bus.stop(); }
 
     void welcomeSentenceOnADarkFirstStart()
     {
         testPreferences().clear();
         QApplication::setPalette(TestPalettes::light());
-        QDBusConnection portalBus = QDBusConnection::connectToBus(m_bus.address(), "portal");
+        QDBusConnection portalBus = m_bus.connect("portal");
         QVERIFY(portalBus.isConnected());
         SlowDarkPortal portal;
         QVERIFY(portalBus.registerObject(kPath, &portal, QDBusConnection::ExportAllSlots));
@@ -71,7 +66,7 @@ private slots:
 
         // The watcher asks; the portal (on this thread) can answer only once the event loop
         // runs, which is after the window was built.
-        ColorSchemeWatcher watcher(QDBusConnection::connectToBus(m_bus.address(), "app"));
+        ColorSchemeWatcher watcher(m_bus.connect("app"));
         Theme::followPreference(watcher);
         WindowSlot slot;
         WelcomeView *view = showWelcomeWindow(slot, testPreferences());
