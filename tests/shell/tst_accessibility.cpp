@@ -183,6 +183,17 @@ class TestAccessibility : public QObject
         return unnamed;
     }
 
+    // Reads the tree as it is shown now into tree (kept by the caller, so that each row of a
+    // table checks the same reading) and checks that it is there and every control is named.
+    void readNamedTree(QList<Node> &tree)
+    {
+        tree = readTree();
+        QVERIFY(!tree.isEmpty());
+        const QStringList unnamed = unnamedControls(tree);
+        QVERIFY2(unnamed.isEmpty(),
+            qPrintable("unnamed: " + unnamed.join(", ") + "; see " + m_lastDump));
+    }
+
     static const Node *findNode(const QList<Node> &nodes, const QString &role, const QString &name)
     {
         for (const Node &n : nodes)
@@ -293,11 +304,9 @@ private slots:
         env->settings().setActiveMainPanel(MainPanels::lights);
         static QList<Node> tree;
         if (tree.isEmpty()) {
-            tree = readTree();
-            QVERIFY(!tree.isEmpty());
-            const QStringList unnamed = unnamedControls(tree);
-            QVERIFY2(unnamed.isEmpty(),
-                qPrintable("unnamed: " + unnamed.join(", ") + "; see " + m_lastDump));
+            readNamedTree(tree);
+            if (QTest::currentTestFailed())
+                return;
         }
         checkControls(tree);
     }
@@ -317,11 +326,9 @@ private slots:
             env->settings().setActiveMainPanel(MainPanels::rooms);
             auto *row = content->findChild<GroupRow *>("groupRow_7");
             QVERIFY(row);
-            tree = readTree();
-            QVERIFY(!tree.isEmpty());
-            const QStringList unnamed = unnamedControls(tree);
-            QVERIFY2(unnamed.isEmpty(),
-                qPrintable("unnamed: " + unnamed.join(", ") + "; see " + m_lastDump));
+            readNamedTree(tree);
+            if (QTest::currentTestFailed())
+                return;
         }
         checkControls(tree);
     }
@@ -399,11 +406,9 @@ private slots:
             settingsWindow->showWindow();
             settingsWindow->showPane(PreferencesWindowController::Pane(pane));
             QVERIFY(QTest::qWaitForWindowExposed(settingsWindow->window()));
-            trees.insert(pane, readTree());
-            QVERIFY(!trees.value(pane).isEmpty());
-            const QStringList unnamed = unnamedControls(trees.value(pane));
-            QVERIFY2(unnamed.isEmpty(),
-                qPrintable("unnamed: " + unnamed.join(", ") + "; see " + m_lastDump));
+            readNamedTree(trees[pane]);
+            if (QTest::currentTestFailed())
+                return;
         }
         checkControls(trees.value(pane));
     }
