@@ -12,7 +12,9 @@
 # median. Everything happens on a private X server (Xvfb) with openbox and a tray host
 # (trayer), on a private session bus, with a configuration directory of its own whose stored
 # bridge address is a closed loopback port: no run ever searches the network, and the user's
-# keyring, settings and session are never touched. Needs Xvfb, openbox, trayer, xwininfo and
+# keyring, settings and session are never touched. The private bus starts only what a desktop
+# session would start for these apps (a keyring, the accessibility bus), never another service
+# the machine has (a desktop portal). Needs Xvfb, openbox, trayer, xwininfo and
 # dbus-run-session.
 set -eu
 
@@ -25,8 +27,28 @@ if [[ -z "${LANTERLY_STARTUP_WORK:-}" ]]; then
     export XDG_CACHE_HOME="$LANTERLY_STARTUP_WORK/cache" XDG_RUNTIME_DIR="$LANTERLY_STARTUP_WORK/run"
     mkdir -p "$XDG_CONFIG_HOME/Lanterly" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
+    mkdir "$LANTERLY_STARTUP_WORK/services"
+    for service in org.freedesktop.secrets org.a11y.Bus; do
+        cp "/usr/share/dbus-1/services/$service.service" "$LANTERLY_STARTUP_WORK/services/"
+    done
+    cat >"$LANTERLY_STARTUP_WORK/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$XDG_RUNTIME_DIR</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$LANTERLY_STARTUP_WORK/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
     status=0
-    dbus-run-session -- "$0" "$@" || status=$?
+    dbus-run-session --config-file="$LANTERLY_STARTUP_WORK/bus.conf" -- "$0" "$@" || status=$?
     rm -rf "$LANTERLY_STARTUP_WORK"
     exit $status
 fi

@@ -1,4 +1,5 @@
 #include "LanterlyConfig.h"
+#include "SessionBusConfig.h"
 #include "platform/CredentialStore.h"
 #include "platform/Preferences.h"
 
@@ -17,8 +18,9 @@
 
 // The real credential store, end to end. Each test function runs in a child process of this
 // executable inside a private D-Bus session (dbus-run-session) with its own gnome-keyring, its
-// own HOME and XDG directories, so the user's keyring is never touched. The child starts the
-// keyring unlocked with a non-empty password (an empty one would make it prompt).
+// own HOME and XDG directories, so the user's keyring is never touched. The bus starts none of
+// the machine's services: the child starts the keyring itself, unlocked with a non-empty
+// password (an empty one would make it prompt).
 //
 // Keys are compared with QVERIFY(a == b) and the child's output is shown on failure; neither
 // ever contains a key.
@@ -180,10 +182,17 @@ bool TestKeychainIntegration::runInChild(Child kind)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    if (withKeyring)
-        child.start(m_dbusRunSession, QStringList {"--"} << self << testArgs);
-    else
+    if (withKeyring) {
+        const std::string config = SessionBusConfig::write(
+            home.filePath("bus").toStdString(), "unix:dir=" + home.filePath("run").toStdString());
+        if (config.empty())
+            qFatal("cannot write the bus configuration");
+        child.start(m_dbusRunSession,
+            QStringList {"--config-file=" + QString::fromStdString(config), "--"} << self
+                                                                                  << testArgs);
+    } else {
         child.start(self, testArgs);
+    }
     const bool finished = child.waitForFinished(120'000);
     const QString output = QString::fromUtf8(child.readAll());
     if (!finished) {

@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include <string>
@@ -61,7 +62,11 @@ public:
             return fail("Xvfb did not start");
         setenv("DISPLAY", (":" + display).c_str(), 1);
 
-        const std::string bus = children.startSessionBus();
+        // The one service its bus may start: the accessibility bus, as a desktop session has.
+        const std::filesystem::path a11yBus("/usr/share/dbus-1/services/org.a11y.Bus.service");
+        if (!std::filesystem::exists(a11yBus))
+            return fail("missing the accessibility bus (at-spi2-core)");
+        const std::string bus = children.startSessionBus({a11yBus});
         if (bus.empty())
             return fail("dbus-daemon did not start");
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);

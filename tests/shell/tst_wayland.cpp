@@ -19,7 +19,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,13 +64,10 @@ public:
         qunsetenv("DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
 
-        const QString busSocket = dir + "/bus";
-        m_children.start({"dbus-daemon", "--session", "--nofork", "--nosyslog",
-                             "--address=unix:path=" + busSocket.toStdString()},
-            -1, log("dbus"));
-        if (!waitFor([&] { return QFileInfo::exists(busSocket); }))
+        const std::string bus = m_children.startSessionBus();
+        if (bus.empty())
             return fail("dbus-daemon did not start");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + busSocket).toLocal8Bit());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus));
 
         qputenv("WLR_BACKENDS", "headless");
         qputenv("WLR_LIBINPUT_NO_DEVICES", "1");

@@ -2,13 +2,20 @@
 
 // The programs a test runs a session of its own with (an X server, a session bus, a window
 // manager, a tray host, a compositor). Each child dies with the test process, even when it is
-// killed, and stop() ends them in the reverse order of their start.
+// killed, and stop() ends them in the reverse order of their start, each with whatever it
+// started itself.
 
+#include "SessionBusConfig.h"
+
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,17 +28,21 @@ public:
     ChildProcesses &operator=(const ChildProcesses &) = delete;
     ~ChildProcesses() { stop(); }
 
-    // Starts args[0] (looked up on PATH). keepFd stays open in the child; its output goes to
+    // Starts args[0] (looked up on PATH) as the leader of a process group of its own, so that
+    // stop() reaches what it starts too. keepFd stays open in the child; its output goes to
     // log (appended), or nowhere when log is empty.
     pid_t start(const std::vector<std::string> &args, int keepFd = -1, const std::string &log = {})
     {
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid != 0) {
-            if (pid > 0)
+            if (pid > 0) {
+                setpgid(pid, pid); // as the child does: whichever runs first
                 m_pids.push_back(pid);
+            }
             return pid;
         }
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(1);
@@ -63,22 +74,46 @@ public:
         });
     }
 
-    // A session bus of the test's own; its address, or empty when it did not start.
-    std::string startSessionBus()
+    // A session bus of the test's own that activates only the services of the given service
+    // files (none of the machine's); its address, or empty when it did not start.
+    std::string startSessionBus(const std::vector<std::filesystem::path> &services = {})
     {
-        return startReporting([](const std::string &fd) {
-            return std::vector<std::string> {
-                "dbus-daemon", "--session", "--nofork", "--print-address=" + fd};
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "lanterly-bus-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return {};
+        m_dirs.emplace_back(pattern);
+        const std::string config
+            = SessionBusConfig::write(pattern, "unix:dir=" + pattern, services);
+        if (config.empty())
+            return {};
+        return startReporting([&config](const std::string &fd) {
+            return std::vector<std::string> {"dbus-daemon", "--config-file=" + config, "--nofork",
+                "--nosyslog", "--print-address=" + fd};
         });
     }
 
+    // Asks each child's process group to end, and kills what is left of it after a short while
+    // (a program may ignore the request).
     void stop()
     {
         for (auto it = m_pids.rbegin(); it != m_pids.rend(); ++it) {
+            kill(-*it, SIGTERM);
             kill(*it, SIGTERM);
+            if (!exitsWithin(*it, kStopWaitMs))
+                kill(*it, SIGKILL);
+            // While the leader is not reaped, its group's number is nobody else's.
+            siginfo_t ended {};
+            if (waitid(P_PID, *it, &ended, WEXITED | WNOWAIT) == 0)
+                kill(-*it, SIGKILL);
             waitpid(*it, nullptr, 0);
         }
         m_pids.clear();
+        for (const std::filesystem::path &dir : m_dirs) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+        m_dirs.clear();
     }
 
 private:
@@ -105,6 +140,28 @@ private:
         return line;
     }
 
+    // Whether the child pid has ended (not reaped) within ms.
+    static bool exitsWithin(pid_t pid, int ms)
+    {
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            pollfd p {pidfd, POLLIN, 0};
+            int ready = 0;
+            while ((ready = poll(&p, 1, ms)) < 0 && errno == EINTR) { }
+            close(pidfd);
+            return ready > 0;
+        }
+        for (int waited = 0; waited < ms; waited += 10) {
+            siginfo_t info {};
+            if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
+                return true;
+            usleep(10 * 1000);
+        }
+        return false;
+    }
+
     static constexpr int kReportWaitMs = 20000;
+    static constexpr int kStopWaitMs = 3000;
     std::vector<pid_t> m_pids;
+    std::vector<std::filesystem::path> m_dirs;
 };

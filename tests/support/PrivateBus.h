@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SessionBusConfig.h"
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,7 +11,8 @@
 #include <memory>
 
 // A session bus of the test's own: a dbus-daemon listening in a temporary directory, ended
-// with the object, so a test never touches the bus of the session it runs in.
+// with the object, so a test never touches the bus of the session it runs in. It activates no
+// service: whatever a test needs on it, the test puts there itself.
 class PrivateBus
 {
 public:
@@ -30,11 +33,15 @@ public:
         m_dir = std::make_unique<QTemporaryDir>();
         if (!m_dir->isValid())
             return false;
+        const std::string config = SessionBusConfig::write(
+            m_dir->path().toStdString(), "unix:dir=" + m_dir->path().toStdString());
+        if (config.empty())
+            return false;
         m_daemon = std::make_unique<QProcess>();
         m_daemon->setProcessChannelMode(QProcess::SeparateChannels);
         m_daemon->start(daemonPath(),
-            {"--session", "--nofork", "--nosyslog", "--print-address=1",
-                "--address=unix:dir=" + m_dir->path()});
+            {"--config-file=" + QString::fromStdString(config), "--nofork", "--nosyslog",
+                "--print-address=1"});
         if (!m_daemon->waitForStarted())
             return false;
         if (!QTest::qWaitFor([this] { return m_daemon->canReadLine(); }, 30'000))
