@@ -8,6 +8,7 @@
 // the application's own timers poll for a while and prints the CPU share of the whole process
 // (polls then run cold, after 3.5 s of sleep, and cost more than back to back).
 
+#include "BridgeReplies.h"
 #include "FixtureBridge.h"
 #include "bridge/HueBridge.h"
 #include "core/ActionQueue.h"
@@ -34,42 +35,6 @@
 namespace {
 
 const QByteArray kKey = "benchkey0123456789abcdef";
-
-QByteArray lightsJson(int n, int variant)
-{
-    QByteArray out = "{";
-    for (int i = 1; i <= n; ++i) {
-        if (i > 1)
-            out += ',';
-        out += QStringLiteral(
-            R"("%1":{"state":{"on":true,"bri":%2,"hue":%3,"sat":200,"effect":"none","xy":[0.4,0.38],"ct":366,"alert":"select","colormode":"xy","mode":"homeautomation","reachable":true},"swupdate":{"state":"noupdates","lastinstall":"2026-01-01T00:00:00"},"type":"Extended color light","name":"Light %1","modelid":"LCT015","manufacturername":"Signify Netherlands B.V.","productname":"Hue color lamp","capabilities":{"certified":true,"control":{"mindimlevel":1000,"maxlumen":806,"colorgamuttype":"C","colorgamut":[[0.6915,0.3083],[0.17,0.7],[0.1532,0.0475]],"ct":{"min":153,"max":500}},"streaming":{"renderer":true,"proxy":true}},"config":{"archetype":"sultanbulb","function":"mixed","direction":"omnidirectional"},"uniqueid":"00:17:88:01:00:00:%1-0b","swversion":"1.50.2_r30933"})")
-                   .arg(i)
-                   .arg((i + variant) % 254)
-                   .arg(i * 1000 % 65535)
-                   .toUtf8();
-    }
-    return out + "}";
-}
-
-QByteArray groupsJson(int n, int lights, int variant)
-{
-    QByteArray out = "{";
-    for (int i = 1; i <= n; ++i) {
-        if (i > 1)
-            out += ',';
-        QByteArray members;
-        for (int l = i; l <= lights; l += n)
-            members += (members.isEmpty() ? "\"" : ",\"") + QByteArray::number(l) + "\"";
-        out += QStringLiteral(
-            R"("%1":{"name":"Room %1","lights":[%2],"sensors":[],"type":"%3","state":{"all_on":false,"any_on":true},"recycle":false,"class":"Living room","action":{"on":true,"bri":%4,"hue":7676,"sat":199,"effect":"none","xy":[0.5,0.41],"ct":443,"alert":"select","colormode":"xy"}})")
-                   .arg(i)
-                   .arg(QString::fromUtf8(members))
-                   .arg(i % 4 == 0 ? "Zone" : "Room")
-                   .arg(100 + (i + variant) % 100)
-                   .toUtf8();
-    }
-    return out + "}";
-}
 
 qint64 cpuNs(clockid_t clock)
 {
@@ -119,9 +84,10 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(
             bridge,
             [&] {
-                bridge->setReply("GET", "/api/" + kKey + "/lights", {200, lightsJson(50, variant)});
                 bridge->setReply(
-                    "GET", "/api/" + kKey + "/groups", {200, groupsJson(20, 50, variant)});
+                    "GET", "/api/" + kKey + "/lights", {200, bench::lightsJson(50, variant)});
+                bridge->setReply(
+                    "GET", "/api/" + kKey + "/groups", {200, bench::groupsJson(20, 50, variant)});
                 bridge->setReply("GET", "/api/" + kKey + "/scenes", {200, "{}"});
             },
             Qt::BlockingQueuedConnection);
