@@ -71,6 +71,10 @@ CustomSlider::Colors CustomSlider::colors(ColorScheme scheme)
     const QColor trackShown = Theme::over(c.track, c.trackOpacity, Theme::panelBackground(scheme));
     c.fill = Theme::visibleAgainst(
         dark ? Theme::grey(1) : Theme::grey(0.7), trackShown, fillOpacity(0.5f));
+    // How long the fill is can only be told against where the track ends: a one-point edge
+    // of the track's colour, moved on until it stands out as a control's part must.
+    c.edge = Theme::visibleAgainst(
+        trackShown, Theme::panelBackground(scheme), 1.0, Theme::controlContrast);
     return c;
 }
 
@@ -101,6 +105,10 @@ void CustomSlider::paintEvent(QPaintEvent *)
         p.setOpacity(double(fillOpacity(v)));
         p.fillPath(fill, c.fill);
     }
+    p.setOpacity(1.0);
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(0.5, 0.5, w - 1, kTrackHeight - 1), kRadius - 0.5, kRadius - 0.5);
+    p.strokePath(edge, QPen(c.edge, 1));
     FocusRing::paint(p, this, QRectF(0, 0, w, kTrackHeight), kRadius + 1);
 }
 

@@ -54,12 +54,13 @@ public:
     static std::optional<float> valueAt(double x, double w);
 
     // What the slider paints in an appearance: the track and the fill, each at its opacity
-    // (the fill's rises with the value, fillOpacity()).
+    // (the fill's rises with the value, fillOpacity()), and the track's edge.
     struct Colors
     {
         QColor track;
         double trackOpacity;
         QColor fill;
+        QColor edge;
     };
     static Colors colors(ColorScheme scheme);
     static float fillOpacity(float value);

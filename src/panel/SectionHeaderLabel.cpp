@@ -28,7 +28,9 @@ void SectionHeaderLabel::paintEvent(QPaintEvent *)
     const QFont font = Theme::font(8);
     const QFontMetrics metrics(font);
     p.setFont(font);
-    p.setPen(Theme::withOpacity(palette().color(QPalette::WindowText), 0.4));
+    // The text colour at 0.4, as dark (or light) as it must be to be read on the panel.
+    p.setPen(Theme::readableOn(
+        palette().color(QPalette::WindowText), Theme::panelBackground(Theme::schemeOf(this)), 0.4));
     p.drawText(
         QRect(5, 0, width() - 10, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     p.fillRect(

@@ -54,11 +54,18 @@ void TabButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(m_leading, 0, -m_trailing, 0);
+    // The outline colour as given, moved in lightness just far enough on the panel for the
+    // caption to be read and for the outline (at half the colour's opacity) to show where the
+    // tab is and, lighter or darker, whether it is the one shown.
+    const QColor panel = Theme::panelBackground(Theme::schemeOf(this));
+    const double outlineOpacity = m_color.alphaF() * 0.5;
+    const QColor outlineColor = Theme::visibleAgainst(
+        Theme::withOpacity(m_color, 1.0), panel, outlineOpacity, Theme::controlContrast);
     QPainterPath outline;
     outline.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    p.setPen(QPen(Theme::withOpacity(m_color, m_color.alphaF() * 0.5), 1));
+    p.setPen(QPen(Theme::withOpacity(outlineColor, outlineOpacity), 1));
     p.drawPath(outline);
-    p.setPen(m_color);
+    p.setPen(Theme::readableOn(m_color, panel));
     p.setFont(Theme::font(8, QFont::Bold));
     p.drawText(frame, Qt::AlignCenter, m_text);
     FocusRing::paint(p, this, frame, 5);

@@ -112,6 +112,11 @@ QColor popoverBackground(ColorScheme scheme)
     return scheme == ColorScheme::dark ? grey(0.16) : grey(0.96);
 }
 
+QColor readableOn(const QColor &colour, const QColor &background, double opacity)
+{
+    return visibleAgainst(over(colour, opacity, background), background, 1.0, smallTextContrast);
+}
+
 QFont font(double size, QFont::Weight weight)
 {
     QFont f = QApplication::font();

@@ -58,6 +58,13 @@ using Legibility::shapeContrast;
 using Legibility::textContrast;
 using Legibility::visibleAgainst;
 
+// A text colour that reads on background: colour painted at opacity over it, as an opaque
+// colour, moved in lightness just far enough to reach the text contrast with some room above
+// it (the strokes of type as small as the panel's are anti-aliased and never quite reach their
+// colour on screen).
+QColor readableOn(const QColor &colour, const QColor &background, double opacity = 1.0);
+inline constexpr double smallTextContrast = textContrast + 1.0;
+
 // The system font at a size given in points of the panel's layout (one point is one
 // device-independent pixel, so the layout keeps its proportions whatever the screen's DPI).
 QFont font(double size, QFont::Weight weight = QFont::Normal);

@@ -1,6 +1,7 @@
 // Every control of the panel stands out from what lies behind it, measured on the rendered
-// panel in the dark and the light appearance: a shape by at least 1.5:1, a text by at least
-// 4.5:1 (WCAG contrast ratios of the painted pixels).
+// panel in the dark and the light appearance: a shape by at least 1.5:1, the parts that show
+// what a control is and its state by at least 3:1, a text by at least 4.5:1 (WCAG contrast
+// ratios of the painted pixels).
 
 #include "Contrast.h"
 #include "PanelTestEnv.h"
@@ -11,6 +12,8 @@
 #include "panel/ListGroups.h"
 #include "panel/SceneButton.h"
 #include "panel/ScenesPopover.h"
+#include "panel/SectionHeaderLabel.h"
+#include "panel/TabButton.h"
 
 #include <QTest>
 
@@ -19,6 +22,7 @@ using namespace PanelTest;
 namespace {
 
 constexpr double kShape = 1.5;
+constexpr double kControl = 3.0;
 constexpr double kText = 4.5;
 
 // What shows behind the panel's slightly translucent background: a desktop of the same
@@ -61,7 +65,8 @@ private slots:
     }
 
     // The ON/OFF button's fill on the panel, its label on the fill; the slider's track on the
-    // panel and its fill (at the middle of the range) on the track.
+    // panel (its extent is what the fill's length is read against) and its fill (at the middle
+    // of the range) on the track.
     void lightRowControls_data() { TestPalettes::addAppearanceRows(); }
     void lightRowControls()
     {
@@ -95,12 +100,16 @@ private slots:
             VERIFY_CONTRAST(text, fill, kText);
         }
 
-        // Value 0: the bare track; value 0.5: the fill over the left half.
+        // Value 0: the bare track; value 0.5: the fill over the left half. The track's edge
+        // (its top row and its right end) shows where it ends.
         auto *emptySlider = offRow->findChild<QWidget *>("slider");
         const int w = emptySlider->width();
-        const QColor track
-            = Contrast::dominant(image, Contrast::inWindow(emptySlider, QRect(w - 30, 4, 20, 8)));
-        VERIFY_CONTRAST(track, panel, kShape);
+        const QColor trackEdge = Contrast::farthest(
+            image, Contrast::inWindow(emptySlider, QRect(w - 30, 0, 20, 1)), panel);
+        VERIFY_CONTRAST(trackEdge, panel, kControl);
+        const QColor trackEnd = Contrast::farthest(
+            image, Contrast::inWindow(emptySlider, QRect(w - 1, 6, 1, 4)), panel);
+        VERIFY_CONTRAST(trackEnd, panel, kControl);
         auto *halfSlider = onRow->findChild<QWidget *>("slider");
         const int hw = halfSlider->width();
         const QColor halfTrack
@@ -108,6 +117,71 @@ private slots:
         const QColor fill = Contrast::dominant(
             image, Contrast::inWindow(halfSlider, QRect(8, 4, hw / 2 - 16, 8)));
         VERIFY_CONTRAST(fill, halfTrack, kShape);
+    }
+
+    // The tabs: each caption on the panel, and each outline, which says where the tab is and
+    // (darker or lighter) which one is shown.
+    void tabs_data() { TestPalettes::addAppearanceRows(); }
+    void tabs()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        env->settings().setLights({light("1", "Desk")});
+        env->settings().setActiveMainPanel(MainPanels::lights);
+        ContentView view(&env->settings(), env->builders(), env->connection());
+        view.resize(200, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *active = view.findChild<TabButton *>("lightsTab");
+        auto *inactive = view.findChild<TabButton *>("roomsTab");
+        QVERIFY(active && inactive && active->isSelected() && !inactive->isSelected());
+        const QImage image = Contrast::renderWindow(&view, backdrop(dark));
+        // The panel beside the strip: left of the first tab's outline.
+        const QColor panel
+            = Contrast::dominant(image, Contrast::inWindow(active, QRect(2, 2, 6, 8)));
+        for (TabButton *tab : {active, inactive}) {
+            qInfo("%s", qPrintable(tab->text()));
+            // The outline's frame: the tab's rectangle without its side paddings.
+            const int left = tab == active ? 10 : 1;
+            const int right = tab->width() - (tab == active ? 0 : 10);
+            const QColor outline = Contrast::farthest(
+                image, Contrast::inWindow(tab, QRect(left + 8, 0, right - left - 16, 1)), panel);
+            VERIFY_CONTRAST(outline, panel, kControl);
+            const QColor caption = Contrast::farthest(image,
+                Contrast::inWindow(tab, QRect(left + 6, 3, right - left - 12, tab->height() - 6)),
+                panel);
+            VERIFY_CONTRAST(caption, panel, kText);
+        }
+    }
+
+    // The ZONES and ROOMS captions of the rooms list on the panel.
+    void sectionHeaders_data() { TestPalettes::addAppearanceRows(); }
+    void sectionHeaders()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        env->settings().setShowZones(true);
+        env->settings().setLights({light("1", "Desk")});
+        env->settings().setGroups({group("1", "Zone"), group("2", "Room")});
+        env->settings().setActiveMainPanel(MainPanels::rooms);
+        ContentView view(&env->settings(), env->builders(), env->connection());
+        view.resize(200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QList<SectionHeaderLabel *> headers = view.findChildren<SectionHeaderLabel *>();
+        QCOMPARE(headers.size(), 2);
+        const QImage image = Contrast::renderWindow(&view, backdrop(dark));
+        for (SectionHeaderLabel *header : headers) {
+            QVERIFY(header->isVisible());
+            qInfo("%s", qPrintable(header->text()));
+            // The list's background in the header's own margin, left of the text.
+            const QColor background = Contrast::dominant(
+                image, Contrast::inWindow(header, QRect(0, 0, 4, header->height() - 2)));
+            const QColor text = Contrast::farthest(image,
+                Contrast::inWindow(header, QRect(5, 0, header->width() - 10, header->height() - 3)),
+                background);
+            VERIFY_CONTRAST(text, background, kText);
+        }
     }
 
     // A scene tile on the popover at rest, the tile under the pointer against the tile at
