@@ -24,14 +24,19 @@
 namespace {
 constexpr int kFieldWidth = 200;
 
-// The desktop's red and green as text colours, a little brighter on a dark window.
+// The desktop's red and green as text colours, a little brighter on a dark window; each
+// moved in lightness as far as it takes to be read on the window.
+QColor readableOnWindow(const QWidget *w, const QColor &c)
+{
+    return Theme::visibleAgainst(c, w->palette().color(QPalette::Window), 1.0, Theme::textContrast);
+}
 QColor systemRed(const QWidget *w)
 {
-    return Theme::isDark(w) ? QColor(255, 69, 58) : QColor(215, 0, 21);
+    return readableOnWindow(w, Theme::isDark(w) ? QColor(255, 69, 58) : QColor(215, 0, 21));
 }
 QColor systemGreen(const QWidget *w)
 {
-    return Theme::isDark(w) ? QColor(48, 209, 88) : QColor(36, 138, 61);
+    return readableOnWindow(w, Theme::isDark(w) ? QColor(48, 209, 88) : QColor(36, 138, 61));
 }
 
 QLabel *wrappingLabel(const QString &text, int maxLines)

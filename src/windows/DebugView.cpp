@@ -33,7 +33,9 @@ DebugLogText::DebugLogText(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("debugLog"));
-    setFont(Theme::font(10, QFont::Light));
+    // Regular rather than light weight: a light face's thin strokes at this size never reach
+    // their colour on screen, and the log could not be read.
+    setFont(Theme::font(10, QFont::Normal));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -139,7 +141,8 @@ void DebugLogText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(QColor(142, 142, 147));
+    // The system's secondary grey, as dark (or light) as it must be to be read on the window.
+    p.setPen(Theme::readableOn(QColor(142, 142, 147), palette().color(QPalette::Window)));
     const QFontMetrics fm = fontMetrics();
     const int x = contentsMargins().left();
     int y = contentsMargins().top() + fm.ascent();

@@ -1,8 +1,9 @@
 // The settings window's own controls stand out from what lies behind them, measured on the
-// rendered panes in the dark and the light appearance: the recorder's clear button on its
-// field, the lamps of the tray icon picker on their segments, the circles of the
-// Automatic/Manual radio buttons on the window (WCAG contrast ratios of the painted pixels,
-// at least 1.5:1 for a shape).
+// rendered panes in the dark and the light appearance: the recorder's clear button and its
+// placeholder on its field, the lamps of the tray icon picker on their segments, the circles
+// of the Automatic/Manual radio buttons on the window, the connection status, the debug
+// window's log (WCAG contrast ratios of the painted pixels: at least 1.5:1 for a shape, 3:1
+// for what identifies a control, 4.5:1 for a text).
 
 #include "Contrast.h"
 #include "SettingsTestEnv.h"
@@ -11,6 +12,7 @@
 
 #include "platform/gui/GlobalShortcuts.h"
 #include "platform/gui/ShortcutRecorder.h"
+#include "windows/DebugView.h"
 #include "windows/LampPreferenceToggle.h"
 #include "windows/LampSelectorView.h"
 #include "windows/Panes.h"
@@ -147,6 +149,92 @@ private slots:
             = Contrast::dominant(image, Contrast::inWindow(field, QRect(4, 6, 12, 12)));
         const QColor glyph = Contrast::farthest(image, glyphArea, base);
         VERIFY_CONTRAST(glyph, base, kShape);
+    }
+
+    // "Record Shortcut", shown in the field of a recorder with no combination, on the field.
+    void recorderPlaceholder_data() { TestPalettes::addAppearanceRows(); }
+    void recorderPlaceholder()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        GlobalShortcuts shortcuts(testPreferences());
+        QWidget window;
+        auto *recorder = new ShortcutRecorder(&shortcuts, "allLightsOff", &window);
+        recorder->setGeometry(10, 10, 200, 28);
+        // The focus elsewhere: a focused field shows no placeholder.
+        auto *other = new QPushButton(QStringLiteral("Other"), &window);
+        other->setGeometry(10, 44, 80, 24);
+        window.resize(220, 76);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        other->setFocus();
+        auto *field = recorder->findChild<QLineEdit *>();
+        QVERIFY(field && field->text().isEmpty() && !field->placeholderText().isEmpty());
+        QTRY_VERIFY(!field->hasFocus());
+        const QImage image = render(&window);
+        const QColor base
+            = Contrast::dominant(image, Contrast::inWindow(field, QRect(4, 6, 12, 12)));
+        const QColor text = Contrast::farthest(
+            image, Contrast::inWindow(field, field->rect().adjusted(20, 4, -20, -4)), base);
+        VERIFY_CONTRAST(text, base, kText);
+    }
+
+    // The connection status ("CONNECTED" in green, "DISCONNECTED" in red) and the red
+    // link-button hint on the window.
+    void connectionStatus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("label");
+        for (const bool dark : {true, false}) {
+            const char *appearance = dark ? "dark" : "light";
+            QTest::addRow("%s, connected", appearance) << dark << true << "statusText";
+            QTest::addRow("%s, disconnected", appearance) << dark << false << "statusText";
+            QTest::addRow("%s, hint", appearance) << dark << false << "linkHintText";
+        }
+    }
+    void connectionStatus()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, connected);
+        QFETCH(QString, label);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        SettingsTestEnv env;
+        env.settings().setBridgeConnected(connected);
+        WindowSlot debugWindow;
+        std::unique_ptr<QWidget> pane(
+            makeConnectionPane(&env.settings(), &env.app.link(), debugWindow, QString()));
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        auto *text = find<QLabel>(pane.get(), label);
+        QVERIFY(text && text->isVisible());
+        const QImage image = render(pane.get());
+        const QColor window = Contrast::dominant(image, QRect(2, 2, 12, 12));
+        const QColor ink
+            = Contrast::farthest(image, Contrast::inWindow(text, text->contentsRect()), window);
+        qInfo("%s", qPrintable(text->text()));
+        VERIFY_CONTRAST(ink, window, kText);
+    }
+
+    // The log lines of the debug window on the window.
+    void debugLog_data() { TestPalettes::addAppearanceRows(); }
+    void debugLog()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        SettingsTestEnv env;
+        env.settings().logger("Searching for a bridge");
+        env.settings().logger("Found a Bridge IP: 127.0.0.1");
+        WindowSlot slot;
+        DebugView *view = showDebugWindow(slot, &env.settings(), QString());
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        DebugLogText *log = view->logText();
+        QTRY_VERIFY(log->shownLineCount() >= 2);
+        const QImage image = render(view);
+        const QColor window = Contrast::dominant(image, QRect(2, 2, 12, 12));
+        const QColor ink = Contrast::farthest(image, Contrast::inWindow(log, log->rect()), window);
+        VERIFY_CONTRAST(ink, window, kText);
     }
 
     // Each lamp of the picker on its segment, the selected one and the others, drawn like every

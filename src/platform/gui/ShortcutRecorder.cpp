@@ -90,6 +90,23 @@ QString heldModifiersText(Qt::KeyboardModifiers modifiers)
     return text + QChar(0x2026);
 }
 
+// The placeholder ("Record Shortcut") is the desktop's placeholder colour, often half-opaque
+// text: as it shows on the field, it takes the least change of colour that reads, worked out
+// from the palette the recorder inherits (the field's own holds the colour set last time).
+void colourPlaceholder(QLineEdit *field, const QPalette &inherited)
+{
+    if (!field)
+        return;
+    const QColor base = inherited.color(QPalette::Base);
+    const QColor readable = Legibility::visibleAgainst(
+        Legibility::over(inherited.color(QPalette::PlaceholderText), 1.0, base), base, 1.0,
+        Legibility::textContrast);
+    QPalette palette = field->palette();
+    if (palette.color(QPalette::PlaceholderText) == readable)
+        return;
+    palette.setColor(QPalette::PlaceholderText, readable);
+    field->setPalette(palette);
+}
 } // namespace
 
 ShortcutRecorder::ShortcutRecorder(GlobalShortcuts *shortcuts, const QString &name, QWidget *parent)
@@ -119,6 +136,7 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts *shortcuts, const QString &na
             bind(QKeySequence());
     });
     colourClearButton();
+    colourPlaceholder(m_field, palette());
     showBinding();
 }
 
@@ -140,8 +158,10 @@ void ShortcutRecorder::colourClearButton()
 
 void ShortcutRecorder::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         colourClearButton();
+        colourPlaceholder(m_field, palette());
+    }
     QKeySequenceEdit::changeEvent(event);
 }
 
