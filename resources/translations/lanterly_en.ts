@@ -140,7 +140,7 @@
 <context>
     <name>ConnectionView</name>
     <message>
-        <source>Connection troube? Click to send debug data!</source>
+        <source>Connection trouble? Click to send debug data!</source>
         <translation>Connection trouble? Click to send debug data!</translation>
     </message>
     <message>

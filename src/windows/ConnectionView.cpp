@@ -37,7 +37,7 @@ ConnectionView::ConnectionView(AppSettings *settings, BridgeLink *link, WindowSl
     layout->addWidget(m_configuration);
 
     // Send-debug link, while disconnected.
-    m_sendDebug = new LinkLabel(tr("Connection troube? Click to send debug data!"));
+    m_sendDebug = new LinkLabel(tr("Connection trouble? Click to send debug data!"));
     m_sendDebug->setObjectName(QStringLiteral("sendDebugLink"));
     m_sendDebug->setFont(Theme::font(10, QFont::Normal));
     m_sendDebugHolder = SettingsContainer::padded(m_sendDebug, QMargins(0, 5, 0, 0));

@@ -23,12 +23,23 @@
 #include "platform/gui/Legibility.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace PanelTest;
+
+// Takes the pages the panel opens instead of a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 class TestKeyboard : public QObject
 {
@@ -312,6 +323,41 @@ private slots:
         QTRY_VERIFY(row->scenesPopover() && row->scenesPopover()->isVisible());
         QVERIFY(!row->scenesPopover()->isAncestorOf(QApplication::focusWidget()));
         row->scenesPopover()->close();
+    }
+
+    // The gear opens the settings window (and closes the panel) on every key that presses a
+    // button, the heart with "Got a second?" leaves its review likewise.
+    void titleBarButtonsActOnSpaceAndEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void titleBarButtonsActOnSpaceAndEnter()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QSignalSpy settings(view.get(), &ContentView::showSettingsRequested);
+        QSignalSpy close(view.get(), &ContentView::closePanelRequested);
+        QVERIFY(tabTo("gearButton"));
+        TestKeyboard::key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(settings.size(), 1);
+        QVERIFY(close.size() >= 1);
+
+        UrlCatcher pages;
+        for (const char *scheme : {"https", "http"})
+            QDesktopServices::setUrlHandler(scheme, &pages, "open");
+        const auto unset = qScopeGuard([] {
+            for (const char *scheme : {"https", "http"})
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        env->settings().setShowReviewRequest(true);
+        QVERIFY(tabTo("reviewButton"));
+        TestKeyboard::key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(pages.urls.size(), 1);
+        QVERIFY(!env->settings().showReviewRequest());
     }
 
     void escapeAsksToClose_data()

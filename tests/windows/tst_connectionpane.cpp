@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(w<QPushButton>("statusButton")->text(), "Connect");
         QCOMPARE(w<QLabel>("statusText")->text(), "DISCONNECTED");
         QCOMPARE(
-            w<QLabel>("sendDebugLink")->text(), "Connection troube? Click to send debug data!");
+            w<QLabel>("sendDebugLink")->text(), "Connection trouble? Click to send debug data!");
         QCOMPARE(w<QLabel>("versionLine")->text(), QString("Version " LANTERLY_VERSION));
         // Each new form starts at Automatic.
         QCOMPARE(part()->connectionType(), 0);

@@ -1,13 +1,18 @@
-// The settings window's pane buttons from the keyboard: Tab reaches each of them, Space shows
-// a button's pane, and on a pane button the arrow keys show the previous or next pane (round
-// the bar) and take the focus along.
+// The settings window from the keyboard: Tab reaches each pane button, Space shows a button's
+// pane, and on a pane button the arrow keys show the previous or next pane (round the bar) and
+// take the focus along. In the Connection pane Tab reaches the send-debug link and the version
+// line, which Space and Enter follow as a click does.
 
 #include "SettingsTestEnv.h"
 #include "windows/Panes.h"
 #include "windows/PreferencesWindowController.h"
 
+#include "windows/WindowSlot.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -18,6 +23,8 @@ class TestSettingsKeyboard : public QObject
     using Pane = PreferencesWindowController::Pane;
     std::unique_ptr<SettingsTestEnv> env;
     std::unique_ptr<PreferencesWindowController> controller;
+    WindowSlot debugWindow;
+    QTemporaryDir scripts;
 
     QWidget *paneButton(Pane pane)
     {
@@ -39,12 +46,15 @@ private slots:
         env = std::make_unique<SettingsTestEnv>();
         controller = std::make_unique<PreferencesWindowController>();
         controller->setPaneWidget(Pane::Advanced, makeAdvancedPane(&env->settings()));
+        controller->setPaneWidget(Pane::Connection,
+            makeConnectionPane(&env->settings(), &env->app.link(), debugWindow, scripts.path()));
         controller->showWindow();
         QVERIFY(QTest::qWaitForWindowActive(controller->window()));
     }
     void cleanup()
     {
         controller.reset();
+        delete debugWindow.window();
         env.reset();
     }
 
@@ -111,6 +121,49 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), paneButton(Pane(to)));
         QCOMPARE(
             controller->window()->windowTitle(), PreferencesWindowController::paneTitles().at(to));
+    }
+
+    // A Tab walk round the Connection pane passes both links, each showing that it has the
+    // focus; Space, Return and keypad Enter follow them.
+    void linksAreReachedAndFollowed_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *link : {"versionLine", "sendDebugLink"}) {
+            QTest::addRow("%s, space", link) << link << int(Qt::Key_Space) << int(Qt::NoModifier);
+            QTest::addRow("%s, return", link) << link << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad enter", link)
+                << link << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+    void linksAreReachedAndFollowed()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        controller->showPane(Pane::Connection);
+        auto *label = controller->window()->findChild<QLabel *>(link);
+        QVERIFY(label && label->isVisible());
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            TestSettingsKeyboard::key(Qt::Key_Tab);
+            reached = QApplication::focusWidget() == label;
+        }
+        QVERIFY2(reached, qPrintable(link + " is not on the Tab walk"));
+        // The focus shows: the link paints differently with it.
+        const QImage focused = label->grab().toImage();
+        label->clearFocus();
+        const QImage unfocused = label->grab().toImage();
+        QVERIFY(focused != unfocused);
+        label->setFocus(Qt::TabFocusReason);
+
+        TestSettingsKeyboard::key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (link == "versionLine")
+            QTRY_VERIFY(debugWindow.window() && debugWindow.window()->isVisible());
+        else
+            QTRY_COMPARE(label->text(), QString("Thank you!"));
+        SettingsTest::settle();
     }
 };
 

@@ -27,7 +27,7 @@ const char *const kWelcomeKey
       "start.";
 const char *const kReconnectKey = "If you click the lamp in the menu bar, you should see your "
                                   "lights now. If not, you can try to re-connect.";
-const char *const kSendDebugKey = "Connection troube? Click to send debug data!";
+const char *const kSendDebugKey = "Connection trouble? Click to send debug data!";
 
 QStringList tsFiles()
 {
