@@ -196,6 +196,10 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
 </context>
 <context>
     <name>GlobalShortcuts</name>
@@ -629,6 +633,10 @@ Have you opened the settings and connected to the bridge?</translation>
     <message>
         <source>Let&apos;s go!</source>
         <translation>Let&apos;s go!</translation>
+    </message>
+    <message>
+        <source>Welcome to Lanterly</source>
+        <translation>Welcome to Lanterly</translation>
     </message>
     <message>
         <source>No system tray is available, so Lanterly&apos;s icon cannot be shown yet; it appears as soon as the desktop offers a tray. On GNOME, install and turn on the AppIndicator extension (gnome-shell-extension-appindicator). Until then, start Lanterly again to open its panel.</source>

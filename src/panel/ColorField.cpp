@@ -71,8 +71,13 @@ void ColorField::setColor(qint64 hue, qint64 saturation)
     if (location == m_location)
         return;
     m_location = location;
-    QAccessibleValueChangeEvent event(this, QVariant());
+    QAccessibleValueChangeEvent event(this, hueDegrees());
     QAccessible::updateAccessibility(&event);
+}
+
+int ColorField::hueDegrees() const
+{
+    return int(std::lround(m_location.x() / kFieldWidth * 360.0));
 }
 
 void ColorField::stepBy(double dx, int dy)

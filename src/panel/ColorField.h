@@ -39,6 +39,8 @@ public:
     void setColor(qint64 hue, qint64 saturation);
     // The line-space location of the shown colour.
     QPointF colorLocation() const { return m_location; }
+    // The hue of the shown colour in whole degrees (0...360).
+    int hueDegrees() const;
     // Reports the location dx points right and dy lines down of the shown colour, held within
     // the field.
     void stepBy(double dx, int dy);

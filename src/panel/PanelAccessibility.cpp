@@ -133,12 +133,12 @@ public:
     }
 };
 
-// A drawn slider: its value, range and step, and the value said with its unit.
+// A drawn control with a value: its value, range and step, and the value said with its unit.
 class ValueControl : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
-    explicit ValueControl(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Slider)
+    explicit ValueControl(QWidget *widget, QAccessible::Role role = QAccessible::Slider)
+        : QAccessibleWidget(widget, role)
     {
     }
     void *interface_cast(QAccessible::InterfaceType t) override
@@ -184,7 +184,8 @@ private:
     int percent() const { return qRound(double(clamped(slider()->value(), 0.0f, 1.0f)) * 100.0); }
 };
 
-// The temperature strip, in the bridge's mired between the record's bounds.
+// The temperature strip, in kelvin (what a person knows a white by), between the kelvin of the
+// record's bounds: the strip's left end, ct_min, is its highest.
 class AccessibleStrip final : public ValueControl
 {
 public:
@@ -194,45 +195,67 @@ public:
     }
     QString valueText() const override
     {
-        return translated("%1 mired").arg(strip()->temperature());
+        return translated("%1 kelvin").arg(strip()->shownKelvin());
     }
-    QVariant currentValue() const override { return strip()->temperature(); }
+    QVariant currentValue() const override { return strip()->shownKelvin(); }
     void setCurrentValue(const QVariant &value) override
     {
         bool ok = false;
-        const qint64 ct = value.toLongLong(&ok);
-        if (ok)
-            strip()->pick(TemperatureStrip::positionOf(
-                strip()->minimumTemperature(), strip()->maximumTemperature(), ct));
+        const double kelvin = value.toDouble(&ok);
+        if (!ok || !(kelvin > 0) || !std::isfinite(kelvin))
+            return;
+        strip()->pick(TemperatureStrip::positionOf(
+            strip()->minimumTemperature(), strip()->maximumTemperature(), qRound64(1e6 / kelvin)));
     }
-    QVariant maximumValue() const override { return strip()->maximumTemperature(); }
-    QVariant minimumValue() const override { return strip()->minimumTemperature(); }
+    QVariant maximumValue() const override
+    {
+        return TemperatureStrip::kelvin(strip()->minimumTemperature());
+    }
+    QVariant minimumValue() const override
+    {
+        return TemperatureStrip::kelvin(strip()->maximumTemperature());
+    }
     QVariant minimumStepSize() const override { return 1; }
 
 private:
     TemperatureStrip *strip() const { return static_cast<TemperatureStrip *>(object()); }
 };
 
-// The hue/saturation field: a colour chooser that says where its colour lies.
-class AccessibleColorField final : public QAccessibleWidget
+// The hue/saturation field: a colour chooser whose value is its hue in degrees, said with
+// the saturation.
+class AccessibleColorField final : public ValueControl
 {
 public:
     explicit AccessibleColorField(ColorField *field)
-        : QAccessibleWidget(field, QAccessible::ColorChooser)
+        : ValueControl(field, QAccessible::ColorChooser)
     {
     }
-    QString text(QAccessible::Text t) const override
+    QString valueText() const override
     {
-        if (t == QAccessible::Value) {
-            const QPointF at = static_cast<const ColorField *>(object())->colorLocation();
-            const int degrees = qRound(at.x() / ColorField::kFieldWidth * 360.0);
-            const qint64 saturation = ColorField::saturationAt(at.y());
-            return translated("hue %1 degrees, saturation %2 percent")
-                .arg(degrees)
-                .arg(qRound(double(saturation) / 254.0 * 100.0));
-        }
-        return QAccessibleWidget::text(t);
+        const qint64 saturation = ColorField::saturationAt(field()->colorLocation().y());
+        return translated("hue %1 degrees, saturation %2 percent")
+            .arg(field()->hueDegrees())
+            .arg(qRound(double(saturation) / 254.0 * 100.0));
     }
+    QVariant currentValue() const override { return field()->hueDegrees(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        bool ok = false;
+        const double degrees = value.toDouble(&ok);
+        if (ok && std::isfinite(degrees))
+            field()->stepBy(clamped(degrees, 0.0, 360.0) / 360.0 * ColorField::kFieldWidth
+                    - field()->colorLocation().x(),
+                0);
+    }
+    QVariant maximumValue() const override { return 360; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override
+    {
+        return qRound(ColorField::keyStep / ColorField::kFieldWidth * 360.0);
+    }
+
+private:
+    ColorField *field() const { return static_cast<ColorField *>(object()); }
 };
 
 class AccessibleText final : public QAccessibleWidget

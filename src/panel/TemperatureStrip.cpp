@@ -66,8 +66,18 @@ void TemperatureStrip::setTemperature(qint64 ctMin, qint64 ctMax, qint64 ct)
     m_ctMin = ctMin;
     m_ctMax = ctMax;
     m_ct = ct;
-    QAccessibleValueChangeEvent event(this, ct);
+    QAccessibleValueChangeEvent event(this, shownKelvin());
     QAccessible::updateAccessibility(&event);
+}
+
+qint64 TemperatureStrip::kelvin(qint64 mired)
+{
+    return mired > 0 ? std::llround(1e6 / double(mired)) : 0;
+}
+
+qint64 TemperatureStrip::shownKelvin() const
+{
+    return kelvin(std::clamp(m_ct, std::min(m_ctMin, m_ctMax), std::max(m_ctMin, m_ctMax)));
 }
 
 void TemperatureStrip::pick(double x)

@@ -25,6 +25,11 @@ public:
     // without width).
     static double positionOf(qint64 ctMin, qint64 ctMax, qint64 ct);
 
+    // A colour temperature in mired as kelvin (1 000 000 / mired, rounded); 0 for none.
+    static qint64 kelvin(qint64 mired);
+    // The kelvin of where the keys move from: the temperature held within the bounds.
+    qint64 shownKelvin() const;
+
     // The record's bounds and temperature, which the keys move from.
     void setTemperature(qint64 ctMin, qint64 ctMax, qint64 ct);
     qint64 minimumTemperature() const { return m_ctMin; }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -174,6 +175,7 @@ DebugView::DebugView(AppSettings *settings, const QString &scriptsDir, QWidget *
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->verticalScrollBar()->setAccessibleName(tr("Log"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_log->setAutoFillBackground(false);
@@ -213,6 +215,8 @@ DebugView *showDebugWindow(WindowSlot &slot, AppSettings *settings, const QStrin
     // Titled only: no close, minimise or maximise control; "Close" closes it.
     auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     window->setObjectName(QStringLiteral("debugWindow"));
+    // What the title bar and a screen reader call the window: its heading.
+    window->setWindowTitle(DebugView::tr("Debug Information"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     slot.replace(window);
     auto *layout = new QVBoxLayout(window);

@@ -63,6 +63,7 @@ LampPreferenceToggle::LampPreferenceToggle(
     m_switch->setObjectName(QStringLiteral("lampSwitch"));
     m_switch->setAccessibleName(name);
     m_label->setBuddy(m_switch);
+    m_switch->setFocusPolicy(Qt::NoFocus);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 0);
@@ -71,15 +72,19 @@ LampPreferenceToggle::LampPreferenceToggle(
     layout->addWidget(m_switch, 0, Qt::AlignVCenter);
 
     reload();
-    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
-        m_prefs.setBoolean(m_key, !on);
-        emit lightHiddenChanged(m_key, !on);
-    });
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { setLightHidden(!on); });
 }
 
 bool LampPreferenceToggle::lightHidden() const
 {
     return m_prefs.boolean(m_key);
+}
+
+void LampPreferenceToggle::setLightHidden(bool hidden)
+{
+    m_prefs.setBoolean(m_key, hidden);
+    reload();
+    emit lightHiddenChanged(m_key, hidden);
 }
 
 void LampPreferenceToggle::reload()

@@ -9,7 +9,9 @@ class SwitchToggle;
 
 // One light of the Lights pane: its name and a switch that is on while the menu panel lists
 // the light. Turning it off stores true under "hide_light_<unique id>", turning it on stores
-// false (the switch shows the stored value negated).
+// false (the switch shows the stored value negated). The switch takes clicks but not the
+// keyboard focus: in the pane's list the item it sits on is the switch to the keyboard and to
+// a screen reader.
 class LampPreferenceToggle final : public QWidget
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
     QString preferenceKey() const { return m_key; }
     QString lampName() const { return m_lampName; }
     bool lightHidden() const;
+    // Stores hidden under the light's key and shows it, as the switch does when clicked.
+    void setLightHidden(bool hidden);
     // Shows the stored value again (another row with the same key changed it).
     void reload();
 

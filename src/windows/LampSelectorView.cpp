@@ -10,11 +10,13 @@
 #include "windows/SwitchToggle.h"
 
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +25,21 @@ namespace {
 
 constexpr int kRowHeight = 30;
 constexpr int kFewestRows = 4; // shown where the screen is short
+
+// Draws a row of the list without a check box of its own: the row's switch shows whether the
+// item is checked.
+class SwitchRowDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+};
 
 // The list of lights. Rows are dragged within the list only: a drag carries the rows and a
 // token of the list it started from, and only that list takes the drop. The drop moves
@@ -48,6 +65,20 @@ public:
     }
 
 protected:
+    // Space checks or unchecks the current item, as it would a check box. (The view leaves
+    // the key to the row's widget, which takes no focus.)
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QListWidgetItem *item = currentItem();
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)
+            && !(event->modifiers() & ~Qt::KeypadModifier) && item
+            && (item->flags() & Qt::ItemIsUserCheckable)) {
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
     QStringList mimeTypes() const override
     {
         return QListWidget::mimeTypes() << QString::fromLatin1(kRowsMimeType);
@@ -204,6 +235,16 @@ LampSelectorView::LampSelectorView(
         });
     };
     m_list = list;
+    m_list->setItemDelegate(new SwitchRowDelegate(m_list));
+    // An item checked or unchecked from the keyboard (Space) or by assistive technology
+    // switches its light as the switch does.
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (LampPreferenceToggle *toggle = toggleAt(m_list->row(item))) {
+            const bool hidden = item->checkState() != Qt::Checked;
+            if (toggle->lightHidden() != hidden)
+                toggle->setLightHidden(hidden);
+        }
+    });
     // The selected row's switch is drawn for the highlight behind it.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         for (int row = 0; row < m_list->count(); ++row)
@@ -276,11 +317,14 @@ void LampSelectorView::rebuild()
     for (const HueLight &light : std::as_const(m_lights)) {
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(QSize(0, kRowHeight));
-        // Rows are moved by dragging, never dropped onto.
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        // Rows are moved by dragging, never dropped onto. Each is checked while its light is
+        // listed in the panel: the item is the switch to a screen reader and to the keyboard.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+            | Qt::ItemIsUserCheckable);
         // The row draws no text of its own (its widget does): name it for a screen reader.
         item->setData(Qt::AccessibleTextRole, light.name);
         auto *row = new LampPreferenceToggle(m_prefs, light.unique_id, light.name);
+        item->setCheckState(row->lightHidden() ? Qt::Unchecked : Qt::Checked);
         connect(row, &LampPreferenceToggle::lightHiddenChanged, this, &LampSelectorView::syncRows);
         m_list->setItemWidget(item, row);
     }
@@ -301,8 +345,10 @@ void LampSelectorView::syncRows(const QString &preferenceKey)
 {
     for (int row = 0; row < m_list->count(); ++row)
         if (LampPreferenceToggle *toggle = toggleAt(row);
-            toggle && toggle->preferenceKey() == preferenceKey)
+            toggle && toggle->preferenceKey() == preferenceKey) {
             toggle->reload();
+            m_list->item(row)->setCheckState(toggle->lightHidden() ? Qt::Unchecked : Qt::Checked);
+        }
     emit lightHiddenChanged();
 }
 

@@ -119,6 +119,8 @@ WelcomeView *showWelcomeWindow(WindowSlot &slot, Preferences &prefs)
     // "Let's go!" (or with the application).
     auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     window->setObjectName(QStringLiteral("welcomeWindow"));
+    // What the title bar and a screen reader call the window.
+    window->setWindowTitle(WelcomeView::tr("Welcome to Lanterly"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

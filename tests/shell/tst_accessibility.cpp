@@ -6,13 +6,16 @@
 
 #include "ChildProcesses.h"
 #include "CoreTestEnv.h"
+#include "LanterlyConfig.h"
 #include "RefusedPort.h"
 #include "bridge/DataTypes.h"
 #include "panel/ContentView.h"
 #include "panel/GroupRow.h"
 #include "panel/ScenesPopover.h"
+#include "windows/DebugView.h"
 #include "windows/Panes.h"
 #include "windows/PreferencesWindowController.h"
+#include "windows/WelcomeView.h"
 #include "windows/WindowSlot.h"
 
 #include <QAccessible>
@@ -113,6 +116,8 @@ HueLight light(const QString &id, const QString &name, const QString &address)
     l.ct_min = 153;
     l.ct_max = 454;
     l.color_temperature = 300;
+    l.hue = 21845; // 120 degrees
+    l.saturation = 150;
     l.hue_key = QStringLiteral("k");
     l.hue_ip = address;
     return l;
@@ -139,6 +144,7 @@ class TestAccessibility : public QObject
     ContentView *content = nullptr;
     std::unique_ptr<PreferencesWindowController> settingsWindow;
     WindowSlot debugWindow;
+    WindowSlot welcomeWindow;
     int m_readings = 0;
     QString m_lastDump;
 
@@ -248,7 +254,8 @@ private slots:
         AppSettings &settings = env->settings();
         settings.setHueIP(refusedBridge.address());
         settings.setLights({light("1", "Desk Lamp", refusedBridge.address()),
-            light("2", "Hall", refusedBridge.address())});
+            light("2", "Hall", refusedBridge.address()),
+            light("3", "Porch", refusedBridge.address())});
         HueGroup room;
         room.group_id = "7";
         room.name = "Kitchen";
@@ -265,6 +272,9 @@ private slots:
         relax.name = "Relax";
         settings.setScenes({relax});
         settings.setShowScenes(true);
+        // The porch is hidden from the panel; the Lights pane lists it, not checked.
+        settings.preferences().setBoolean(
+            QStringLiteral("hide_light_") + settings.lights().at(2).unique_id, true);
 
         panel = std::make_unique<QWidget>();
         panel->setWindowTitle("Lanterly");
@@ -287,6 +297,7 @@ private slots:
     {
         settingsWindow.reset();
         delete debugWindow.window();
+        delete welcomeWindow.window();
         panel.reset();
         env.reset();
     }
@@ -300,8 +311,9 @@ private slots:
                 {"check box", "Desk Lamp switch", {"checked", "focusable"}, {}, ""},
                 {"check box", "Hall switch", {"focusable"}, {"checked"}, ""},
                 {"slider", "Desk Lamp brightness", {"focusable"}, {}, "40/0/100"},
-                {"color chooser", "Desk Lamp colour", {"focusable"}, {}, ""},
-                {"slider", "Desk Lamp colour temperature", {"focusable"}, {}, "300/153/454"},
+                // The hue in degrees; the temperature in kelvin (300 mired: 1 000 000 / 300).
+                {"color chooser", "Desk Lamp colour", {"focusable"}, {}, "120/0/360"},
+                {"slider", "Desk Lamp colour temperature", {"focusable"}, {}, "3333/2203/6536"},
                 {"label", "DESK LAMP", {}, {}, ""}});
     }
     void panelLightsTab()
@@ -365,6 +377,55 @@ private slots:
         row->scenesPopover()->close();
     }
 
+    // A colour field whose colour changes says so through its value, which a reader can read:
+    // no event about a value that is not there.
+    void colourChangesAreValueChanges()
+    {
+        QTest::failOnWarning(QRegularExpression("no ValueInterface"));
+        env->settings().setActiveMainPanel(MainPanels::lights);
+        QList<HueLight> lights = env->settings().lights();
+        lights[0].hue = 43690; // 240 degrees
+        lights[0].saturation = 200;
+        env->settings().setLights(lights);
+        QWidget *row = content->findChild<QWidget *>("lightRow_1");
+        QWidget *field = row ? row->findChild<QWidget *>("colorField") : nullptr;
+        QVERIFY(field);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(iface && iface->valueInterface());
+        QTRY_COMPARE(iface->valueInterface()->currentValue().toInt(), 240);
+        // What the bridge made of the event has reached the bus by now.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+
+    // The welcome and the debug window: each window is named, as the panel and the settings
+    // window are (a reader says the name when the window comes up).
+    void windows_data()
+    {
+        addRows("windows",
+            {{"filler", "Welcome to Lanterly", {"showing"}, {}, ""},
+                {"push button", "Let's go!", {"focusable"}, {}, ""},
+                {"filler", "Debug Information", {"showing"}, {}, ""},
+                {"push button", "Send Debug Data", {"focusable"}, {}, ""}});
+    }
+    void windows()
+    {
+        static QList<Node> tree;
+        if (tree.isEmpty()) {
+            WelcomeView *welcome = showWelcomeWindow(welcomeWindow, env->settings().preferences());
+            DebugView *debug = showDebugWindow(debugWindow, &env->settings(), QString());
+            QVERIFY(welcome && debug);
+            QVERIFY(QTest::qWaitForWindowExposed(welcome->window()));
+            QVERIFY(QTest::qWaitForWindowExposed(debug->window()));
+            readNamedTree(tree);
+            welcome->window()->close();
+            debug->window()->close();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        checkControls(tree);
+    }
+
     void settingsPanes_data()
     {
         QTest::addColumn<int>("pane");
@@ -387,8 +448,12 @@ private slots:
             {Pane::Advanced, {"page tab", "Tray icon 1", {"selected"}, {}, ""}},
             {Pane::Advanced, {"page tab", "Tray icon 2", {}, {"selected"}, ""}},
             {Pane::Lights, {"list", "Which lights do you want to control?", {}, {}, ""}},
-            {Pane::Lights, {"list item", "Desk Lamp", {"focusable"}, {}, ""}},
-            {Pane::Lights, {"list item", "Hall", {"focusable"}, {}, ""}},
+            {Pane::Connection, {"link", "Version " LANTERLY_VERSION, {"focusable"}, {}, ""}},
+            {Pane::Connection,
+                {"link", "Connection trouble? Click to send debug data!", {"focusable"}, {}, ""}},
+            // Each light is an item of the list that is checked while the panel lists it.
+            {Pane::Lights, {"list item", "Desk Lamp", {"focusable", "checked"}, {}, ""}},
+            {Pane::Lights, {"list item", "Porch", {"focusable"}, {"checked"}, ""}},
             {Pane::Hotkeys, {"text", "Off", {"focusable"}, {}, ""}},
             {Pane::Hotkeys, {"text", "Group shortcut 1", {"focusable"}, {}, ""}},
             {Pane::Hotkeys, {"push button", "Clear Shortcut", {}, {}, ""}},

@@ -1,5 +1,6 @@
-// The Lights pane: its height, the per-light switches and their preference, and reordering
-// by drag and drop into the stored light order.
+// The Lights pane: its height, the per-light switches and their preference (each list item
+// checked while its switch is on, switched from the keyboard and by a screen reader through the
+// item itself), and reordering by drag and drop into the stored light order.
 
 #include "CoreTestEnv.h"
 #include "TestPreferences.h"
@@ -11,6 +12,7 @@
 #include "windows/Panes.h"
 #include "windows/SwitchToggle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -139,6 +142,51 @@ private slots:
         QTest::mouseClick(second, Qt::LeftButton);
         QVERIFY(second->isChecked());
         QCOMPARE(prefs().storedBoolean("hide_light_00:17:88:01:02"), std::optional<bool>(false));
+    }
+
+    // The list's items are the switches to a screen reader and to the keyboard: each is
+    // checkable, checked while its light is listed, and switched by Space on the list as its
+    // switch is by a click.
+    void itemsAreTheSwitches_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click on the switch") << "click";
+        QTest::newRow("space on the list") << "space";
+    }
+    void itemsAreTheSwitches()
+    {
+        QFETCH(QString, how);
+        prefs().setBoolean("hide_light_00:17:88:01:01", true);
+        LampSelectorView view(prefs(), {light("1"), light("2")});
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.list());
+        QVERIFY(list);
+        const auto item = [list](int row) {
+            QAccessibleInterface *cell = list->child(row);
+            return cell ? cell : list; // none: the list, which is no checkable item
+        };
+        const auto checked = [&](int row) {
+            const QAccessible::State state = item(row)->state();
+            return state.checkable ? std::optional<bool>(bool(state.checked)) : std::nullopt;
+        };
+        QCOMPARE(item(0)->text(QAccessible::Name), QString("Lamp 1"));
+        QCOMPARE(checked(0), std::optional<bool>(false));
+        QCOMPARE(checked(1), std::optional<bool>(true));
+
+        // The second light, listed, is hidden from the panel.
+        if (how == "click") {
+            QTest::mouseClick(view.toggleAt(1)->toggle(), Qt::LeftButton);
+        } else {
+            view.list()->setFocus(Qt::TabFocusReason);
+            view.list()->setCurrentRow(1);
+            QTest::keyClick(view.list(), Qt::Key_Space);
+        }
+        QCOMPARE(prefs().storedBoolean("hide_light_00:17:88:01:02"), std::optional<bool>(true));
+        QVERIFY(!view.toggleAt(1)->toggle()->isChecked());
+        QCOMPARE(checked(1), std::optional<bool>(false));
+        QCOMPARE(checked(0), std::optional<bool>(false));
     }
 
     void storedValueShows()
