@@ -226,8 +226,12 @@ void AppShell::buildContextMenu()
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_contextMenu->setWindowFlag(Qt::X11BypassWindowManagerHint);
 
+    // No item shows a key combination. Where a StatusNotifierItem tray draws the menu (through
+    // DBusMenu), the keys pressed while it is open go to the tray, which passes on clicks
+    // only: a combination shown there could never act. Only where Qt draws the menu (an X11
+    // tray) could it, and one menu would then promise keys that work on one tray and not on
+    // the other.
     QAction *darkness = m_contextMenu->addAction(tr("Darkness!"));
-    darkness->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     connect(darkness, &QAction::triggered, this, &AppShell::allOff);
     // The minutes travel as the item's data: a translated title says nothing reliable.
     for (const auto &[title, minutes] : {std::pair {tr("Off in 5 minutes"), 5},
@@ -239,18 +243,14 @@ void AppShell::buildContextMenu()
     }
     m_contextMenu->addSeparator();
     QAction *settings = m_contextMenu->addAction(tr("Settings"));
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(settings, &QAction::triggered, this, &AppShell::openSettings);
     m_contextMenu->addSeparator();
     QAction *help = m_contextMenu->addAction(tr("Help"));
-    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(help, &QAction::triggered, this, &AppShell::openHelp);
     QAction *feedback = m_contextMenu->addAction(tr("Provide Feedback"));
-    feedback->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(feedback, &QAction::triggered, this, &AppShell::openFeedback);
     m_contextMenu->addSeparator();
     QAction *quit = m_contextMenu->addAction(tr("Quit Lanterly"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     // The icon's own menu: StatusNotifierItem trays export it over DBusMenu and draw it at the

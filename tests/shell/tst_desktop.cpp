@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
@@ -206,6 +208,16 @@ public:
 public slots:
     void begin() { ++begins; }
     void end() { ++ends; }
+};
+
+// Takes the pages the application opens instead of a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
 };
 
 class TestDesktop : public QObject
@@ -408,6 +420,42 @@ private slots:
         QVERIFY(openPanel());
     }
 
+    // A key combination the open menu shows beside an item acts as a click on the item does
+    // (pressed as a person presses it, with the menu open); a combination that would do
+    // nothing is not shown.
+    void shownShortcutsAct()
+    {
+        QAction *quit = nullptr;
+        for (QAction *item : menu()->actions())
+            if (item->text() == "Quit Lanterly")
+                quit = item;
+        QVERIFY(quit);
+        // The quit item must not end the test: it counts instead.
+        QVERIFY(QObject::disconnect(quit, &QAction::triggered, qApp, nullptr));
+        // Nor may Help and Provide Feedback start a browser.
+        for (const char *scheme : {"https", "http"})
+            QDesktopServices::setUrlHandler(scheme, &m_pages, "open");
+        const auto reconnect = qScopeGuard([quit] {
+            QObject::connect(
+                quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            for (const char *scheme : {"https", "http"})
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        for (QAction *item : menu()->actions()) {
+            const QKeySequence keys = item->shortcut();
+            if (keys.isEmpty())
+                continue;
+            qInfo("%s: %s", qPrintable(item->text()), qPrintable(keys.toString()));
+            QVERIFY(openMenu());
+            QSignalSpy acted(item, &QAction::triggered);
+            // xdotool's names: "ctrl+x".
+            QVERIFY(xdotool({"key", keys.toString(QKeySequence::PortableText).toLower()}));
+            QVERIFY2(eventually([&] { return acted.size() == 1 && !menu()->isVisible(); }),
+                qPrintable(item->text() + " shows " + keys.toString() + ", which does nothing"));
+            settingsWindow()->hide();
+        }
+    }
+
     void settingsComesBackFromMinimised_data()
     {
         QTest::addColumn<bool>("fromMenu");
@@ -507,6 +555,7 @@ private:
     std::unique_ptr<ShellTestEnv> m_env;
     xcb_connection_t *m_other = nullptr;
     TrackingCounter m_tracking;
+    UrlCatcher m_pages;
     int m_terminated = 0;
 };
 

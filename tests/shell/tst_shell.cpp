@@ -215,6 +215,7 @@ private slots:
             || !env.core.connection().bridgeStateRefresher()->isActive());
     }
 
+    // The items in order; none shows a key combination (tst_desktop presses what is shown).
     void contextMenuItems()
     {
         ShellTestEnv env;
@@ -224,9 +225,9 @@ private slots:
         for (QAction *a : actions)
             layout << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
         QCOMPARE(layout,
-            (QStringList {"Darkness! Ctrl+X", "Off in 5 minutes ", "Off in 30 minutes ",
-                "Off in 60 minutes ", "-", "Settings Ctrl+S", "-", "Help Ctrl+H",
-                "Provide Feedback Ctrl+F", "-", "Quit Lanterly Ctrl+Q"}));
+            (QStringList {"Darkness! ", "Off in 5 minutes ", "Off in 30 minutes ",
+                "Off in 60 minutes ", "-", "Settings ", "-", "Help ", "Provide Feedback ", "-",
+                "Quit Lanterly "}));
     }
 
     void menuItemsQueueWrites_data()
