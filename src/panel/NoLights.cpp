@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/BridgeConnection.h"
+#include "panel/PanelButton.h"
 #include "panel/PanelText.h"
 #include "panel/Theme.h"
 #include "panel/WarningLabel.h"
@@ -39,7 +40,7 @@ NoLights::NoLights(AppSettings *settings, BridgeConnection &connection, QWidget 
     m_warning = new WarningLabel(tr("Bridge responded: Press LINK BUTTON and retry"), this);
     m_warning->setObjectName(QStringLiteral("warningLabel"));
     layout->addWidget(m_warning);
-    m_connect = new QPushButton(tr("Connect"), this);
+    m_connect = new PanelButton(tr("Connect"), this);
     m_connect->setObjectName(QStringLiteral("connectButton"));
     layout->addWidget(m_connect, 0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -2,7 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "panel/Icons.h"
-#include "panel/PanelKeys.h"
+#include "panel/PanelButton.h"
 #include "panel/PanelText.h"
 #include "panel/ReviewLink.h"
 #include "panel/Theme.h"
@@ -24,25 +24,6 @@ QWidget *padded(QWidget *w, const QMargins &margins, QWidget *parent)
     return box;
 }
 
-// A title bar button that Return and keypad Enter press as well as Space, as every other
-// control of the panel (a push button outside a dialog takes Space only).
-class TitlebarButton final : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (PanelKeys::activates(event) && event->key() != Qt::Key_Space
-            && event->key() != Qt::Key_Select) {
-            click();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-};
-
 } // namespace
 
 RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
@@ -54,7 +35,7 @@ RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
     row->setContentsMargins(10, 0, 0, 0);
     row->setSpacing(Theme::defaultSpacing);
 
-    m_heartButton = new TitlebarButton(this);
+    m_heartButton = new PanelButton(this);
     m_heartButton->setObjectName(QStringLiteral("reviewButton"));
     m_heartButton->setAccessibleName(tr("Leave a Review"));
     m_heart = padded(m_heartButton, QMargins(0, 10, 0, 0), this);
@@ -74,7 +55,7 @@ RegularTitlebarView::RegularTitlebarView(AppSettings *settings, QWidget *parent)
 
     row->addStretch(1);
 
-    m_gear = new TitlebarButton(this);
+    m_gear = new PanelButton(this);
     m_gear->setObjectName(QStringLiteral("gearButton"));
     m_gear->setAccessibleName(tr("Settings"));
     row->addWidget(padded(m_gear, QMargins(0, 10, 10, 0), this), 0, Qt::AlignVCenter);

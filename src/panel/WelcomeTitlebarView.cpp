@@ -1,6 +1,7 @@
 #include "panel/WelcomeTitlebarView.h"
 
 #include "panel/Icons.h"
+#include "panel/PanelButton.h"
 #include "panel/PanelText.h"
 #include "panel/QuitConfirmation.h"
 #include "panel/Theme.h"
@@ -29,14 +30,14 @@ WelcomeTitlebarView::WelcomeTitlebarView(QWidget *parent)
 
     auto *settingsRow = new QHBoxLayout;
     settingsRow->setContentsMargins(10, 10, 0, 15);
-    m_settingsButton = new QPushButton(tr("Settings"), this);
+    m_settingsButton = new PanelButton(tr("Settings"), this);
     m_settingsButton->setObjectName(QStringLiteral("welcomeSettingsButton"));
     settingsRow->addWidget(m_settingsButton);
     settingsRow->addStretch(1);
     column->addLayout(settingsRow);
 
     // Laid over the column, not in it: see placeQuitButton().
-    m_quit = new QPushButton(this);
+    m_quit = new PanelButton(this);
     m_quit->setObjectName(QStringLiteral("quitButton"));
     m_quit->setAccessibleName(tr("Quit App"));
     m_quit->setFixedHeight(20);

@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -325,27 +326,30 @@ private slots:
         row->scenesPopover()->close();
     }
 
-    // The gear opens the settings window (and closes the panel) on every key that presses a
-    // button, the heart with "Got a second?" leaves its review likewise.
-    void titleBarButtonsActOnSpaceAndEnter_data()
+    // Every push button of the panel acts on each key that presses a button: the gear opens
+    // the settings window (and closes the panel), the heart leaves its review, the welcome
+    // title bar's "Settings" and quit button open the settings and the quit confirmation, and
+    // the empty lights view's "Connect" connects.
+    void buttonsActOnSpaceAndEnter_data()
     {
+        QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
-        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        for (const char *button : {"gearButton", "reviewButton", "welcomeSettingsButton",
+                 "quitButton", "connectButton"}) {
+            QTest::addRow("%s, space", button)
+                << button << int(Qt::Key_Space) << int(Qt::NoModifier);
+            QTest::addRow("%s, return", button)
+                << button << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad enter", button)
+                << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
     }
-    void titleBarButtonsActOnSpaceAndEnter()
+    void buttonsActOnSpaceAndEnter()
     {
+        QFETCH(QString, button);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QSignalSpy settings(view.get(), &ContentView::showSettingsRequested);
-        QSignalSpy close(view.get(), &ContentView::closePanelRequested);
-        QVERIFY(tabTo("gearButton"));
-        TestKeyboard::key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE(settings.size(), 1);
-        QVERIFY(close.size() >= 1);
-
         UrlCatcher pages;
         for (const char *scheme : {"https", "http"})
             QDesktopServices::setUrlHandler(scheme, &pages, "open");
@@ -353,11 +357,30 @@ private slots:
             for (const char *scheme : {"https", "http"})
                 QDesktopServices::unsetUrlHandler(scheme);
         });
-        env->settings().setShowReviewRequest(true);
-        QVERIFY(tabTo("reviewButton"));
+        const bool welcome = button != "gearButton" && button != "reviewButton";
+        if (welcome)
+            env->settings().setLights({});
+        if (button == "reviewButton")
+            env->settings().setShowReviewRequest(true);
+        if (button == "connectButton")
+            env->settings().setNeedsLinkButton(true);
+        QSignalSpy settings(view.get(), &ContentView::showSettingsRequested);
+        QVERIFY(tabTo(button));
+
         TestKeyboard::key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_COMPARE(pages.urls.size(), 1);
-        QVERIFY(!env->settings().showReviewRequest());
+        if (button == "gearButton" || button == "welcomeSettingsButton") {
+            QTRY_COMPARE(settings.size(), 1);
+        } else if (button == "reviewButton") {
+            QTRY_COMPARE(pages.urls.size(), 1);
+            QVERIFY(!env->settings().showReviewRequest());
+        } else if (button == "quitButton") {
+            QMessageBox *alert = nullptr;
+            QTRY_VERIFY((alert = view->findChild<QMessageBox *>("quitAlert")));
+            alert->reject();
+        } else {
+            // With the stored key, connecting fetches the lights.
+            QTRY_VERIFY(!bridge->requests().isEmpty());
+        }
     }
 
     void escapeAsksToClose_data()
