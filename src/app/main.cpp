@@ -141,7 +141,8 @@ int main(int argc, char *argv[])
     // Declared in dependency order, so each outlives whoever uses it.
     Preferences preferences(Preferences::defaultFilePath());
     CredentialStore credentials(makeKeychainCredentialBackend());
-    HueBridge bridge = HueBridge::withBundledCertificates();
+    // The bridge client with the program's settings: 10 s per request, 3 at a time per bridge.
+    HueBridge bridge = HueBridge::withBundledCertificates(BridgeClientSettings());
     AppDelegate core(preferences, credentials, bridge, Clock::system());
     AppShell shell(core, scriptsDirectory());
     ui = &shell;

@@ -107,6 +107,29 @@ QByteArray close(const QByteArray &out)
 
 } // namespace JsonBody
 
+QByteArray encodeBodyBytes(const WriteBody &body)
+{
+    return std::visit([](const auto &b) { return encodeBodyBytes(b); }, body);
+}
+
+QString encodeBody(const WriteBody &body)
+{
+    return QString::fromUtf8(encodeBodyBytes(body));
+}
+
+QList<const char *> memberNames(const WriteBody &body)
+{
+    return std::visit(
+        [](const auto &b) {
+            using Body = std::remove_cvref_t<decltype(b)>;
+            QList<const char *> names;
+            std::apply([&names](const auto &...members) { (names.append(members.name), ...); },
+                jsonMembers<Body>);
+            return names;
+        },
+        body);
+}
+
 namespace {
 // xoshiro256++: four words of state, a few instructions per 64 bits. Records only need
 // identities that do not collide, not unpredictable ones; the seed still comes from the system.

@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <tuple>
 #include <type_traits>
+#include <variant>
 
 // Records of what the bridge reports, and the bodies of the writes we send it.
 // All are plain values: copies are independent of the live records in AppSettings.
@@ -83,31 +84,20 @@ size_t qHash(const HueLight &light, size_t seed = 0) noexcept;
 size_t qHash(const HueGroup &group, size_t seed = 0) noexcept;
 size_t qHash(const HueScene &scene, size_t seed = 0) noexcept;
 
-// One queued bridge write. The HTTP method follows from the endpoint (POST for schedules).
-struct ActionQueueItem
-{
-    QString endpoint;
-    QString body;
-    QDateTime issued_at;
-    bool is_light_update = false;
-    bool is_group_update = false;
-    QString item_id;
-    QString property;
-
-    friend bool operator==(const ActionQueueItem &, const ActionQueueItem &) = default;
-};
-
 // Request bodies. Each encodes to compact JSON with every member present, in field order.
 
 struct HueLampOnOffUpdate
 {
     bool on;
+    friend bool operator==(const HueLampOnOffUpdate &, const HueLampOnOffUpdate &) = default;
 };
 struct HueLampBrightnessUpdate
 {
     qint64 bri;
     bool on;
     qint64 transitiontime;
+    friend bool operator==(const HueLampBrightnessUpdate &, const HueLampBrightnessUpdate &)
+        = default;
 };
 struct HueLampHueSatUpdate
 {
@@ -115,22 +105,28 @@ struct HueLampHueSatUpdate
     qint64 sat;
     bool on;
     qint64 transitiontime;
+    friend bool operator==(const HueLampHueSatUpdate &, const HueLampHueSatUpdate &) = default;
 };
 struct HueLampTemperatureUpdate
 {
     qint64 ct;
     bool on;
     qint64 transitiontime;
+    friend bool operator==(const HueLampTemperatureUpdate &, const HueLampTemperatureUpdate &)
+        = default;
 };
 struct HueGroupStateUpdate
 {
     bool on;
+    friend bool operator==(const HueGroupStateUpdate &, const HueGroupStateUpdate &) = default;
 };
 struct HueGroupBrightnessUpdate
 {
     qint64 bri;
     bool on;
     qint64 transitiontime;
+    friend bool operator==(const HueGroupBrightnessUpdate &, const HueGroupBrightnessUpdate &)
+        = default;
 };
 struct HueGroupHueUpdate
 {
@@ -138,32 +134,40 @@ struct HueGroupHueUpdate
     qint64 sat;
     bool on;
     qint64 transitiontime;
+    friend bool operator==(const HueGroupHueUpdate &, const HueGroupHueUpdate &) = default;
 };
 struct HueGroupTemperatureUpdate
 {
     qint64 ct;
     bool on;
     qint64 transitiontime;
+    friend bool operator==(const HueGroupTemperatureUpdate &, const HueGroupTemperatureUpdate &)
+        = default;
 };
 struct HueGroupBrightnessIncrease
 {
     qint64 bri_inc;
     qint64 transitiontime;
     bool on;
+    friend bool operator==(const HueGroupBrightnessIncrease &, const HueGroupBrightnessIncrease &)
+        = default;
 };
 struct HueSceneRecall
 {
     QString scene;
+    friend bool operator==(const HueSceneRecall &, const HueSceneRecall &) = default;
 };
 struct HueScheduleCommandOn
 {
     bool on;
+    friend bool operator==(const HueScheduleCommandOn &, const HueScheduleCommandOn &) = default;
 };
 struct HueScheduleCommand
 {
     QString address;
     QString method;
     HueScheduleCommandOn body;
+    friend bool operator==(const HueScheduleCommand &, const HueScheduleCommand &) = default;
 };
 struct HueScheduleOffMinutes
 {
@@ -171,6 +175,31 @@ struct HueScheduleOffMinutes
     bool autodelete;
     QString localtime;
     bool recycle;
+    friend bool operator==(const HueScheduleOffMinutes &, const HueScheduleOffMinutes &) = default;
+};
+
+// The body of one queued write: its record, the members as data. It is encoded once, as the
+// write leaves for the bridge.
+using WriteBody = std::variant<HueLampOnOffUpdate, HueLampBrightnessUpdate, HueLampHueSatUpdate,
+    HueLampTemperatureUpdate, HueGroupStateUpdate, HueGroupBrightnessUpdate, HueGroupHueUpdate,
+    HueGroupTemperatureUpdate, HueGroupBrightnessIncrease, HueSceneRecall, HueScheduleOffMinutes>;
+
+// How a write goes to the bridge: PUT sets a state, POST creates something (a schedule).
+enum class WriteMethod { Put, Post };
+
+// One queued bridge write.
+struct ActionQueueItem
+{
+    QString endpoint;
+    WriteBody body;
+    QDateTime issued_at;
+    bool is_light_update = false;
+    bool is_group_update = false;
+    QString item_id;
+    QString property;
+    WriteMethod method = WriteMethod::Put;
+
+    friend bool operator==(const ActionQueueItem &, const ActionQueueItem &) = default;
 };
 
 // How each body is written: its JSON members in field order, each a name and the field it
@@ -274,6 +303,13 @@ template<RequestBody Body> QString encodeBody(const Body &b)
 {
     return QString::fromUtf8(encodeBodyBytes(b));
 }
+
+// A queued write's body, encoded the same way.
+QByteArray encodeBodyBytes(const WriteBody &body);
+QString encodeBody(const WriteBody &body);
+
+// The names of a body's members, in field order.
+QList<const char *> memberNames(const WriteBody &body);
 
 // A JSON string literal (quotes included) for any text.
 QByteArray jsonQuoted(const QString &text);

@@ -4,10 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QThread>
@@ -16,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <simdjson.h>
@@ -52,8 +50,6 @@ constexpr int MaxConnectionsPerBridge = 6;
 // Interim (1xx) replies a reply may start with. The client never asks for one; a bridge that
 // keeps sending them is not answering.
 constexpr int MaxInterimReplies = 4;
-// The range of one relative brightness step the bridge accepts.
-constexpr qint64 MaxBrightnessStep = 254;
 
 bool isUtf8Name(const QByteArray &charset)
 {
@@ -132,49 +128,24 @@ bool isTokenChar(char c)
         || (c != '\0' && symbols.contains(c));
 }
 
-// Whether older's change is wholly made again by newer (both JSON objects of one endpoint):
-// every member older sets, newer sets too. A transition time belongs to the change it came
-// with; an absolute brightness overrides a step; a scene is made again only by itself.
-bool covers(const QJsonObject &newer, const QJsonObject &older)
-{
-    for (auto it = older.begin(); it != older.end(); ++it) {
-        const QString &name = it.key();
-        if (name == QLatin1String("transitiontime"))
-            continue;
-        if (newer.contains(name)) {
-            if (name == QLatin1String("scene") && newer.value(name) != it.value())
-                return false;
-            continue;
-        }
-        if (name == QLatin1String("bri_inc") && newer.contains(QLatin1String("bri")))
-            continue;
-        return false;
-    }
-    return true;
-}
-
-bool isRelative(const QJsonObject &members)
-{
-    return members.value(QLatin1String("bri_inc")).isDouble();
-}
-
 } // namespace
 
 // One request not yet completed: what goes out, everyone waiting for its reply, and the
 // reply as it arrives.
 struct HueBridge::Pending
 {
-    QByteArray method;
+    BridgeRequest::Method method = BridgeRequest::Method::Get;
     QByteArray path; // encoded, from the leading slash
     QByteArray url;
     QByteArray body;
     bool write = false;
-    bool fresh = false; // never to be sent twice: only ever on a connection of its own
-    std::optional<QJsonObject> members; // of a write whose body is a JSON object
+    bool repeatable = true;
+    qsizetype bodyRead = 0; // of a request that is not repeatable: how much the library took
     std::vector<Completion> completions; // several when waiting reads were joined
     QString queueKey;
-    QDeadlineTimer deadline;
-    int deadlineMs = 0;
+    QDeadlineTimer waitDeadline; // of the wait for a free connection
+    QDeadlineTimer sendDeadline; // once sent
+    int deadlineMs = 0; // once sent
 
     // The reply, read by the callbacks below.
     QByteArray reply;
@@ -315,7 +286,6 @@ struct HueBridge::BridgeQueue
     int inFlight = 0;
     std::deque<std::shared_ptr<Pending>> writes;
     std::deque<std::shared_ptr<Pending>> reads;
-    QSet<QByteArray> writing; // paths with a write in flight
 };
 
 // libcurl's multi handle, driven from this thread: a socket notifier per direction that
@@ -340,7 +310,6 @@ struct HueBridge::Transport
     QTimer timer; // curl's own time-outs
     QDeadlineTimer due; // when timer runs out
     QTimer idle; // closes the connections after a while without requests
-    QTimer expiry; // fails waiting requests at their deadline
 
     Transport(HueBridge *owner, const HueBridgeLibrary *lib, QList<QByteArray> pins)
         : owner(owner)
@@ -350,13 +319,11 @@ struct HueBridge::Transport
     {
         timer.setSingleShot(true);
         idle.setSingleShot(true);
-        expiry.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
         QObject::connect(&idle, &QTimer::timeout, owner, [this] {
             if (active.empty())
                 closeConnections();
         });
-        QObject::connect(&expiry, &QTimer::timeout, owner, [owner] { owner->expireWaiting(); });
         // No Accept header, and never "Expect: 100-continue": bodies go with their request.
         headers = lib->slist_append(nullptr, "Content-Type: application/json");
         headers = lib->slist_append(headers, "Accept:");
@@ -524,26 +491,56 @@ struct HueBridge::Transport
         return e;
     }
 
-    void setUp(CURL *e, Pending &p, long timeoutMs)
+    void setUp(CURL *e, Pending &p)
     {
         lib->easy_setopt(e, CURLOPT_URL, p.url.constData());
         // The overall deadline: connecting, sending, any re-send on a new connection, reading.
-        lib->easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
-        // curl sends a request once more when a kept-alive connection turns out to be closed
-        // before any reply; on a connection of its own that cannot happen.
-        lib->easy_setopt(e, CURLOPT_FRESH_CONNECT, p.fresh ? 1L : 0L);
+        lib->easy_setopt(e, CURLOPT_TIMEOUT_MS, long(p.deadlineMs));
         lib->easy_setopt(e, CURLOPT_HEADERDATA, &p);
         lib->easy_setopt(e, CURLOPT_WRITEDATA, &p);
         // Handles are reused: the method and body of the last request are replaced in full.
-        if (p.method == "GET") {
+        if (p.method == BridgeRequest::Method::Get) {
             lib->easy_setopt(e, CURLOPT_HTTPGET, 1L);
             lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<const char *>(nullptr));
-        } else {
-            lib->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(p.body.size()));
-            lib->easy_setopt(e, CURLOPT_POSTFIELDS, p.body.constData());
-            lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST,
-                p.method == "POST" ? static_cast<const char *>(nullptr) : p.method.constData());
+            return;
         }
+        lib->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(p.body.size()));
+        if (p.repeatable) {
+            lib->easy_setopt(e, CURLOPT_POSTFIELDS, p.body.constData());
+        } else {
+            // curl sends a request once more, on a new connection, when a kept-alive one turns
+            // out to be closed before any answer; the bridge may have acted on it all the
+            // same. Handed over through a callback that gives the body once and refuses to
+            // give it again, it can reach the bridge only once, on whatever connection.
+            lib->easy_setopt(e, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+            lib->easy_setopt(e, CURLOPT_POST, 1L);
+            lib->easy_setopt(e, CURLOPT_READFUNCTION, &Transport::onReadBody);
+            lib->easy_setopt(e, CURLOPT_READDATA, &p);
+            lib->easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transport::onRewindBody);
+            lib->easy_setopt(e, CURLOPT_SEEKDATA, &p);
+        }
+        lib->easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+            p.method == BridgeRequest::Method::Put ? "PUT" : static_cast<const char *>(nullptr));
+    }
+
+    static size_t onReadBody(char *buffer, size_t size, size_t count, void *userp)
+    {
+        auto *p = static_cast<Pending *>(userp);
+        const qsizetype n
+            = std::min<qsizetype>(qsizetype(size * count), p->body.size() - p->bodyRead);
+        std::memcpy(buffer, p->body.constData() + p->bodyRead, size_t(n));
+        p->bodyRead += n;
+        return size_t(n);
+    }
+
+    static int onRewindBody(void *userp, curl_off_t offset, int origin)
+    {
+        auto *p = static_cast<Pending *>(userp);
+        // Back to the start of a body not yet taken costs nothing; a body that went out once
+        // does not go again.
+        if (offset == 0 && origin == SEEK_SET && p->bodyRead == 0)
+            return CURL_SEEKFUNC_OK;
+        return CURL_SEEKFUNC_FAIL;
     }
 
     static int onSocket(CURL *, curl_socket_t socket, int what, void *userp, void *)
@@ -618,15 +615,19 @@ struct HueBridge::Transport
     }
 };
 
-HueBridge::HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent)
+HueBridge::HueBridge(
+    QList<QSslCertificate> pinnedCertificates, BridgeClientSettings settings, QObject *parent)
     : QObject(parent)
     , m_certificates(std::move(pinnedCertificates))
+    , m_deadlineMs(std::max(1, settings.requestDeadlineMs))
+    , m_maxParallel(std::clamp(settings.maxParallelRequests, 1, MaxConnectionsPerBridge))
 {
 }
 
-HueBridge::HueBridge(LoadBundled)
-    : m_loadBundled(true)
+HueBridge::HueBridge(LoadBundled, BridgeClientSettings settings)
+    : HueBridge(QList<QSslCertificate>(), settings)
 {
+    m_loadBundled = true;
 }
 
 HueBridge::~HueBridge() = default;
@@ -693,48 +694,32 @@ bool HueBridge::loadTransport(QString *why)
 
 void HueBridge::getString(const QString &to, const QString &endpoint, Completion completion)
 {
-    send("GET", to, endpoint, {}, false, std::move(completion));
+    send(to, {BridgeRequest::Method::Get, endpoint, {}, true, 0}, std::move(completion));
 }
 
 void HueBridge::postString(
     const QString &to, const QString &endpoint, const QString &body, Completion completion)
 {
-    send("POST", to, endpoint, body.toUtf8(), true, std::move(completion));
+    send(to, {BridgeRequest::Method::Post, endpoint, body.toUtf8(), false, 0},
+        std::move(completion));
 }
 
 void HueBridge::putString(
     const QString &to, const QString &endpoint, const QString &body, Completion completion)
 {
-    send("PUT", to, endpoint, body.toUtf8(), true, std::move(completion));
+    send(to, {BridgeRequest::Method::Put, endpoint, body.toUtf8(), true, 0}, std::move(completion));
 }
 
-void HueBridge::setRequestDeadline(int milliseconds)
-{
-    m_deadlineMs = std::max(1, milliseconds);
-}
-
-void HueBridge::setMaxParallelRequests(int count)
-{
-    m_maxParallel = std::clamp(count, 1, MaxConnectionsPerBridge);
-    if (m_transport && m_transport->multi)
-        m_transport->lib->multi_setopt(
-            m_transport->multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxParallel));
-    const QList<QString> keys = m_queues.keys();
-    for (const QString &key : keys)
-        pump(key);
-}
-
-void HueBridge::send(const QByteArray &method, const QString &to, const QString &endpoint,
-    const QByteArray &body, bool hasBody, Completion completion)
+void HueBridge::send(const QString &to, BridgeRequest request, Completion completion)
 {
     if (QThread::currentThread() == thread()) {
-        enqueue(method, to, endpoint, body, hasBody, std::move(completion));
+        enqueue(to, request, std::move(completion));
         return;
     }
     QMetaObject::invokeMethod(
         this,
-        [this, method, to, endpoint, body, hasBody, completion = std::move(completion)] {
-            enqueue(method, to, endpoint, body, hasBody, completion);
+        [this, to, request = std::move(request), completion = std::move(completion)] {
+            enqueue(to, request, completion);
         },
         Qt::QueuedConnection);
 }
@@ -756,10 +741,8 @@ void HueBridge::failSoon(
         Qt::QueuedConnection);
 }
 
-void HueBridge::enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
-    const QByteArray &body, bool hasBody, Completion completion)
+void HueBridge::enqueue(const QString &to, const BridgeRequest &request, Completion completion)
 {
-    Q_UNUSED(hasBody)
     std::vector<Completion> callers;
     callers.push_back(std::move(completion));
     QString why;
@@ -790,12 +773,12 @@ void HueBridge::enqueue(const QByteArray &method, const QString &to, const QStri
     }
 
     auto pending = std::make_shared<Pending>();
-    pending->method = method;
-    pending->path = encodedPath(endpoint);
+    pending->method = request.method;
+    pending->path = encodedPath(request.endpoint);
     pending->queueKey = key;
-    pending->deadlineMs = m_deadlineMs;
-    pending->deadline = QDeadlineTimer(m_deadlineMs);
-    pending->write = method != "GET";
+    pending->deadlineMs = request.deadlineMs > 0 ? request.deadlineMs : m_deadlineMs;
+    pending->waitDeadline = QDeadlineTimer(pending->deadlineMs);
+    pending->write = request.method != BridgeRequest::Method::Get;
     pending->completions = std::move(callers);
 
     if (!pending->write) {
@@ -811,65 +794,17 @@ void HueBridge::enqueue(const QByteArray &method, const QString &to, const QStri
     const QByteArray hostPart
         = host.contains(QLatin1Char(':')) ? '[' + host.toLatin1() + ']' : host.toLatin1();
     pending->url = "https://" + hostPart + ':' + QByteArray::number(port) + pending->path;
-
-    if (!pending->write) {
+    if (pending->write) {
+        pending->body = request.body;
+        pending->repeatable = request.repeatable && request.method != BridgeRequest::Method::Post;
+        queue->writes.push_back(std::move(pending));
+    } else {
         queue->reads.push_back(std::move(pending));
-        pump(key);
-        return;
     }
-
-    pending->body = body;
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject())
-        pending->members = document.object();
-    const bool relative = pending->members && isRelative(*pending->members);
-    // A POST creates something, and a relative step adds to what is there: neither may reach
-    // the bridge twice.
-    pending->fresh = method == "POST" || relative;
-
-    std::deque<std::shared_ptr<Pending>> &writes = queue->writes;
-    const auto sameTarget = [&pending](const std::shared_ptr<Pending> &w) {
-        return w->path == pending->path && w->method == pending->method && w->members;
-    };
-    if (pending->members && relative) {
-        // Steps add up: the newest waiting step to this endpoint takes this one's step too.
-        const auto last = std::find_if(writes.rbegin(), writes.rend(), sameTarget);
-        if (last != writes.rend() && isRelative(*(*last)->members)) {
-            const qint64 sum = std::clamp<qint64>(
-                std::clamp<qint64>((*last)->members->value(QLatin1String("bri_inc")).toInteger(),
-                    -MaxBrightnessStep, MaxBrightnessStep)
-                    + std::clamp<qint64>(
-                        pending->members->value(QLatin1String("bri_inc")).toInteger(),
-                        -MaxBrightnessStep, MaxBrightnessStep),
-                -MaxBrightnessStep, MaxBrightnessStep);
-            static const QRegularExpression step(QStringLiteral("(\"bri_inc\"\\s*:\\s*)-?[0-9]+"));
-            QString text = QString::fromUtf8(pending->body);
-            text.replace(step, QStringLiteral("\\1") + QString::number(sum));
-            pending->body = text.toUtf8();
-            pending->members->insert(QLatin1String("bri_inc"), sum);
-            std::shared_ptr<Pending> added = *last;
-            writes.erase(std::next(last).base());
-            failSoon(std::move(added->completions), BridgeFailure::Superseded,
-                QStringLiteral("its step was added to a newer one to the same target"));
-        }
-    } else if (pending->members) {
-        // A waiting write whose every member this one sets anew would only be overwritten.
-        for (auto it = writes.begin(); it != writes.end();) {
-            if (sameTarget(*it) && covers(*pending->members, *(*it)->members)) {
-                failSoon(std::move((*it)->completions), BridgeFailure::Superseded,
-                    QStringLiteral("a newer change to the same target took its place"));
-                it = writes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    writes.push_back(std::move(pending));
     pump(key);
 }
 
-void HueBridge::pump(const QString &bridgeKey)
+void HueBridge::pump(const QString &bridgeKey, std::optional<QDeadlineTimer> freedAt)
 {
     const auto it = m_queues.constFind(bridgeKey);
     if (it == m_queues.constEnd())
@@ -878,18 +813,17 @@ void HueBridge::pump(const QString &bridgeKey)
     // the copy keeps the queue alive through the loop.
     // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<BridgeQueue> queue = it.value();
+    // Requests wait only while every connection is busy, and each request in flight ends by
+    // its deadline: whatever waited longer than its own deadline is given up when one frees,
+    // so a backlog behind a stalled bridge never goes out late.
+    failExpired(*queue, freedAt.value_or(QDeadlineTimer::current()));
     while (queue->inFlight < m_maxParallel) {
-        // Writes first: the user's change must not wait behind polls. A write waits while
-        // another to its endpoint is in flight, so that they arrive in the order made.
+        // Writes first: the user's change must not wait behind polls.
         std::shared_ptr<Pending> next;
-        for (auto w = queue->writes.begin(); w != queue->writes.end(); ++w) {
-            if (!queue->writing.contains((*w)->path)) {
-                next = std::move(*w);
-                queue->writes.erase(w);
-                break;
-            }
-        }
-        if (!next && !queue->reads.empty()) {
+        if (!queue->writes.empty()) {
+            next = std::move(queue->writes.front());
+            queue->writes.pop_front();
+        } else if (!queue->reads.empty()) {
             next = std::move(queue->reads.front());
             queue->reads.pop_front();
         }
@@ -900,28 +834,22 @@ void HueBridge::pump(const QString &bridgeKey)
     if (queue->inFlight == 0 && queue->writes.empty() && queue->reads.empty()
         && m_queues.value(bridgeKey) == queue)
         m_queues.remove(bridgeKey);
-    armExpiry();
 }
 
 void HueBridge::start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending)
 {
     Transport &t = *m_transport;
-    const qint64 remaining = pending->deadline.remainingTime();
-    CURLM *multi = remaining > 0 ? t.ensureMulti(m_maxParallel) : nullptr;
+    CURLM *multi = t.ensureMulti(m_maxParallel);
     CURL *easy = multi ? t.takeEasy() : nullptr;
     if (!easy) {
-        failSoon(std::move(pending->completions),
-            remaining > 0 ? BridgeFailure::Unreachable : BridgeFailure::NotSent,
-            remaining > 0 ? QStringLiteral("the HTTP library could not start the request")
-                          : QStringLiteral("the bridge was busy for %1; the request was not sent")
-                                .arg(durationText(pending->deadlineMs)));
+        failSoon(std::move(pending->completions), BridgeFailure::Unreachable,
+            QStringLiteral("the HTTP library could not start the request"));
         return;
     }
     ++queue.inFlight;
-    if (pending->write)
-        queue.writing.insert(pending->path);
+    pending->sendDeadline = QDeadlineTimer(pending->deadlineMs);
     t.idle.stop();
-    t.setUp(easy, *pending, long(remaining));
+    t.setUp(easy, *pending);
     t.active.emplace(easy, pending);
     t.lib->multi_add_handle(multi, easy);
 }
@@ -995,6 +923,12 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
                 fail(BridgeFailure::BadReply,
                     QStringLiteral("the reply broke off or is not well-formed HTTP"));
             break;
+        case CURLE_SEND_FAIL_REWIND:
+            // One that must not go twice, on a kept-alive connection the bridge closed as it
+            // arrived: curl wanted to send it again on a new one.
+            fail(BridgeFailure::Unreachable,
+                QStringLiteral("the bridge closed the connection; the request was not sent again"));
+            break;
         case CURLE_SSL_CONNECT_ERROR:
             fail(BridgeFailure::Unreachable,
                 QStringLiteral("the secure connection to the bridge failed"));
@@ -1025,9 +959,9 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
     // The slot is free for the next request before anyone hears of this one.
     if (const std::shared_ptr<BridgeQueue> queue = m_queues.value(p->queueKey)) {
         --queue->inFlight;
-        if (p->write)
-            queue->writing.remove(p->path);
-        pump(p->queueKey);
+        // A request that failed at its deadline freed its connection then, whenever the
+        // library told: what waited behind it since before then goes, with its whole deadline.
+        pump(p->queueKey, std::min(QDeadlineTimer::current(), p->sendDeadline));
     }
     if (m_transport->active.empty())
         m_transport->idle.start(IdleConnectionMs);
@@ -1041,45 +975,18 @@ void HueBridge::finished(const std::shared_ptr<Pending> &p, int code, bool sent,
         emit requestFinished();
 }
 
-void HueBridge::expireWaiting()
+void HueBridge::failExpired(BridgeQueue &queue, QDeadlineTimer now)
 {
-    std::vector<std::shared_ptr<Pending>> expired;
-    for (const std::shared_ptr<BridgeQueue> &queue : std::as_const(m_queues)) {
-        for (auto *list : {&queue->writes, &queue->reads}) {
-            for (auto it = list->begin(); it != list->end();) {
-                if ((*it)->deadline.hasExpired()) {
-                    expired.push_back(std::move(*it));
-                    it = list->erase(it);
-                } else {
-                    ++it;
-                }
+    for (auto *list : {&queue.writes, &queue.reads}) {
+        for (auto it = list->begin(); it != list->end();) {
+            if ((*it)->waitDeadline < now) {
+                failSoon(std::move((*it)->completions), BridgeFailure::NotSent,
+                    QStringLiteral("the bridge was busy for %1; the request was not sent")
+                        .arg(durationText((*it)->deadlineMs)));
+                it = list->erase(it);
+            } else {
+                ++it;
             }
         }
     }
-    for (const std::shared_ptr<Pending> &p : expired)
-        failSoon(std::move(p->completions), BridgeFailure::NotSent,
-            QStringLiteral("the bridge was busy for %1; the request was not sent")
-                .arg(durationText(p->deadlineMs)));
-    const QList<QString> keys = m_queues.keys();
-    for (const QString &key : keys)
-        pump(key);
-    armExpiry();
-}
-
-void HueBridge::armExpiry()
-{
-    if (!m_transport)
-        return;
-    qint64 earliest = -1;
-    for (const std::shared_ptr<BridgeQueue> &queue : std::as_const(m_queues))
-        for (const auto *list : {&queue->writes, &queue->reads})
-            for (const std::shared_ptr<Pending> &p : *list) {
-                const qint64 left = std::max<qint64>(0, p->deadline.remainingTime());
-                if (earliest < 0 || left < earliest)
-                    earliest = left;
-            }
-    if (earliest < 0)
-        m_transport->expiry.stop();
-    else
-        m_transport->expiry.start(int(std::min<qint64>(earliest, INT_MAX)));
 }

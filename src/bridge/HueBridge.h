@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Why a bridge request failed, for callers that tell the user more than the reason's text.
 enum class BridgeFailure {
@@ -17,7 +19,6 @@ enum class BridgeFailure {
     CertificateRefused, // the bridge's certificate chain leads to no pinned certificate
     TimedOut, // sent but not answered in time: it may have reached the bridge
     NotSent, // it waited for the bridge past its deadline and never went out
-    Superseded, // a newer write to the same target took its place before it went out
     Status, // the bridge answered with a status outside 200 to 299
     BadReply, // the reply is not well-formed HTTP, is larger than the cap, or is not text
 };
@@ -36,6 +37,29 @@ struct BridgeResult
     QString text() const { return QString::fromUtf8(body); }
 };
 
+// One request as the client sends it.
+struct BridgeRequest
+{
+    enum class Method { Get, Put, Post };
+    Method method = Method::Get;
+    QString endpoint; // the path below the bridge's root, without the leading slash
+    QByteArray body; // sent as it is with PUT and POST
+    // Whether the bridge may receive it twice without harm. One that may not (a POST, a
+    // relative step) is handed to the HTTP library so that it cannot send it again.
+    bool repeatable = true;
+    int deadlineMs = 0; // once sent, it fails when not answered within this; 0: the client's
+};
+
+// How a client works; a default-made value is the program's.
+struct BridgeClientSettings
+{
+    // A request that has not completed this long after it went out fails; so does one that
+    // waited this long for a free connection without going out.
+    int requestDeadlineMs = 10000;
+    // Requests in flight (and connections) to one bridge at a time, kept within 1 to 6.
+    int maxParallelRequests = 3;
+};
+
 // The one HTTPS client of the bridge, on libcurl's multi interface driven by this object's
 // thread (socket notifiers and one timer): a few kept-alive connections per bridge. Every
 // connection is pinned: the pinned certificates are its only trust anchors, and the chain
@@ -49,12 +73,11 @@ struct BridgeResult
 //
 // Bridges refuse more than a few requests at once, so only a few go to each bridge at a time;
 // the rest wait here, writes ahead of reads so that a user's change is never starved by polls.
-// Writes to one endpoint go out one at a time, in the order they were made; a newer write
-// takes the place of a waiting one whose every member it sets anew, and waiting relative
-// brightness steps add up, so that after a stall the bridge gets the newest state, not the
-// backlog. A read of an endpoint that is already waiting is not queued twice: both callers
-// get the one reply. Every request has one overall deadline from the moment it is handed
-// over, covering its wait and any re-send; a reply larger than any bridge sends is cut off.
+// The client only carries writes: which of them go, in what order and which replace others is
+// the write queue's business. A read of an endpoint that is already waiting is not queued
+// twice: both callers get the one reply. A request waits at most its deadline for a free
+// connection; once it goes out it has its whole deadline, any re-send included. A reply larger
+// than any bridge sends is cut off.
 class HueBridge final : public QObject
 {
     Q_OBJECT
@@ -62,17 +85,24 @@ public:
     using Completion = std::function<void(const BridgeResult &)>;
 
     // A client pinned to the given certificates (none: every request fails).
-    explicit HueBridge(QList<QSslCertificate> pinnedCertificates, QObject *parent = nullptr);
+    explicit HueBridge(QList<QSslCertificate> pinnedCertificates,
+        BridgeClientSettings settings = {}, QObject *parent = nullptr);
     // A client pinned to the bundled certificates, read on its first request: the HTTP and
     // TLS libraries are loaded then, not while start-up is putting the icon out.
-    static HueBridge withBundledCertificates() { return HueBridge(LoadBundled(0)); }
+    static HueBridge withBundledCertificates(BridgeClientSettings settings)
+    {
+        return HueBridge(LoadBundled(0), settings);
+    }
     ~HueBridge() override;
 
+    // A GET, a POST and a PUT as it is: the POST is never sent twice, the others may be.
     void getString(const QString &to, const QString &endpoint, Completion completion);
     void postString(
         const QString &to, const QString &endpoint, const QString &body, Completion completion);
     void putString(
         const QString &to, const QString &endpoint, const QString &body, Completion completion);
+    // Any request to the bridge at address to.
+    void send(const QString &to, BridgeRequest request, Completion completion);
 
     // Loads "hue_cert_1" and "hue_cert_2" from the resources, skipping unreadable ones.
     static QList<QSslCertificate> bundledCertificates();
@@ -84,13 +114,6 @@ public:
     // An id from the bridge as one segment of a request path: everything but letters, digits
     // and "-._~" is percent-encoded, so "/", "?" and "#" stay inside the segment.
     static QString pathSegment(const QString &id);
-
-    // A request fails when it has not completed this long after it was handed over (10 s
-    // unless changed). Applies to requests handed over after the call.
-    void setRequestDeadline(int milliseconds);
-    // Requests in flight (and connections) to one bridge at a time (3 unless changed; kept
-    // within 1 to 6). Both setters are called on the client's own thread.
-    void setMaxParallelRequests(int count);
 
     // A reply larger than this (heads included) is cut off while it arrives and fails.
     static constexpr qint64 MaxReplyBytes = qint64(8) * 1024 * 1024;
@@ -111,17 +134,13 @@ private:
     struct BridgeQueue;
     struct Transport;
 
-    explicit HueBridge(LoadBundled);
-    void send(const QByteArray &method, const QString &to, const QString &endpoint,
-        const QByteArray &body, bool hasBody, Completion completion);
-    void enqueue(const QByteArray &method, const QString &to, const QString &endpoint,
-        const QByteArray &body, bool hasBody, Completion completion);
+    HueBridge(LoadBundled, BridgeClientSettings settings);
+    void enqueue(const QString &to, const BridgeRequest &request, Completion completion);
     void failSoon(std::vector<Completion> completions, BridgeFailure failure, const QString &why);
-    void pump(const QString &bridgeKey);
+    void pump(const QString &bridgeKey, std::optional<QDeadlineTimer> freedAt = std::nullopt);
     void start(BridgeQueue &queue, const std::shared_ptr<Pending> &pending);
     void finished(const std::shared_ptr<Pending> &pending, int code, bool sent, long osErrno);
-    void expireWaiting();
-    void armExpiry();
+    void failExpired(BridgeQueue &queue, QDeadlineTimer now);
     bool loadTransport(QString *why);
 
     bool m_loadBundled = false;
@@ -130,6 +149,6 @@ private:
     // object's thread only.
     QHash<QString, std::shared_ptr<BridgeQueue>> m_queues;
     std::unique_ptr<Transport> m_transport; // made on the first request
-    int m_deadlineMs = 10000;
-    int m_maxParallel = 3;
+    int m_deadlineMs;
+    int m_maxParallel;
 };

@@ -1,53 +1,20 @@
 #include "core/ActionQueue.h"
 
 #include "bridge/HueBridge.h"
+#include "bridge/WriteReply.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/Dispatch.h"
 #include "core/RepeatingTimer.h"
-#include "core/RequestBuilders.h"
+#include "core/WritePolicy.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
 constexpr int kSenderIntervalMs = 300;
-const QString kRelativeBrightness = QStringLiteral("brightness_increase");
-
-bool supersedes(const ActionQueueItem &item, const ActionQueueItem &waiting)
-{
-    const bool kindsClash = (waiting.is_light_update && item.is_group_update)
-        || (waiting.is_group_update && item.is_light_update);
-    return waiting.item_id == item.item_id && waiting.property == item.property && !kindsClash;
-}
-
-std::optional<HueGroupBrightnessIncrease> decodeStep(const QString &body)
-{
-    const QJsonObject o = QJsonDocument::fromJson(body.toUtf8()).object();
-    const QJsonValue step = o.value(QLatin1String("bri_inc"));
-    if (!step.isDouble())
-        return std::nullopt;
-    return HueGroupBrightnessIncrease {step.toInteger(),
-        o.value(QLatin1String("transitiontime")).toInteger(1),
-        o.value(QLatin1String("on")).toBool(true)};
-}
-
-// The step of waiting plus the step of newer, with the newer item's other members.
-std::optional<QString> sumOfSteps(const ActionQueueItem &waiting, const ActionQueueItem &newer)
-{
-    const auto a = decodeStep(waiting.body);
-    const auto b = decodeStep(newer.body);
-    if (!a || !b)
-        return std::nullopt;
-    // Each step is clamped first, so the sum cannot overflow; the bridge refuses a sum beyond
-    // its range as a whole.
-    const qint64 sum
-        = clampedRelativeStep(clampedRelativeStep(a->bri_inc) + clampedRelativeStep(b->bri_inc));
-    return encodeBody(HueGroupBrightnessIncrease {sum, b->transitiontime, b->on});
-}
 
 // The endpoint without "api/<key>/", for the log: the key never goes there.
 QString withoutKey(const QString &endpoint)
@@ -59,6 +26,24 @@ QString withoutKey(const QString &endpoint)
     if (pieces.size() >= 2 && pieces.at(0) == QLatin1String("api"))
         return pieces.mid(2).join(QLatin1Char('/'));
     return QStringLiteral("(unnamed)");
+}
+
+// Text from the bridge for the log, any copy of the key in it masked.
+QString masked(QString text, const QString &endpoint)
+{
+    const QStringList pieces = endpoint.split(QLatin1Char('/'));
+    if (pieces.size() >= 2 && !pieces.at(1).isEmpty()) {
+        text.replace(pieces.at(1), QStringLiteral("…"));
+        text.replace(QUrl::fromPercentEncoding(pieces.at(1).toUtf8()), QStringLiteral("…"));
+    }
+    return text;
+}
+
+BridgeRequest requestFor(const ActionQueueItem &item)
+{
+    return {
+        item.method == WriteMethod::Post ? BridgeRequest::Method::Post : BridgeRequest::Method::Put,
+        item.endpoint, encodeBodyBytes(item.body), WritePolicy::isRepeatable(item), 0};
 }
 
 } // namespace
@@ -74,22 +59,6 @@ ActionQueue::ActionQueue(
 {
 }
 
-void ActionQueue::enqueue(QList<ActionQueueItem> &queue, const ActionQueueItem &item)
-{
-    ActionQueueItem arriving = item;
-    if (item.property == kRelativeBrightness) {
-        // Steps add up: replacing a waiting step by the newer one would lose the first.
-        for (const ActionQueueItem &waiting : std::as_const(queue)) {
-            if (!supersedes(item, waiting))
-                continue;
-            if (const std::optional<QString> body = sumOfSteps(waiting, arriving))
-                arriving.body = *body;
-        }
-    }
-    queue.removeIf([&item](const ActionQueueItem &waiting) { return supersedes(item, waiting); });
-    queue.append(arriving);
-}
-
 void ActionQueue::addActionItem(const ActionQueueItem &item)
 {
     QPointer<ActionQueue> self = this;
@@ -97,8 +66,10 @@ void ActionQueue::addActionItem(const ActionQueueItem &item)
         if (!self)
             return;
         self->m_settings.setLastUserActionAt(self->m_clock.now());
-        self->m_settings.modifyActionQueue(
-            [&item](QList<ActionQueueItem> &queue) { enqueue(queue, item); });
+        self->m_settings.modifyActionQueue([&](QList<ActionQueueItem> &queue) {
+            WritePolicy::enqueue(
+                queue, item, [&self](const QString &endpoint) { return self->busy(endpoint); });
+        });
         // A tick may have emptied the queue and stopped the sender since the call above;
         // the item must never wait without a running sender.
         self->ensureQueueProcessorIsRunning();
@@ -124,34 +95,65 @@ void ActionQueue::stop()
 void ActionQueue::actionQueueProcessorTick()
 {
     processActionQueue();
-    if (m_settings.actionQueue().isEmpty())
+    // With nothing left that may go now the sender stops: a write waiting for its endpoint
+    // starts it again when the write ahead of it completes.
+    if (WritePolicy::nextToSend(
+            m_settings.actionQueue(), [this](const QString &e) { return busy(e); })
+        < 0)
         stop();
 }
 
 void ActionQueue::processActionQueue()
 {
-    if (m_settings.actionQueue().isEmpty())
+    const qsizetype next = WritePolicy::nextToSend(
+        m_settings.actionQueue(), [this](const QString &endpoint) { return busy(endpoint); });
+    if (next < 0)
         return;
     ActionQueueItem item;
     m_settings.modifyActionQueue(
-        [&item](QList<ActionQueueItem> &queue) { item = queue.takeFirst(); });
+        [&item, next](QList<ActionQueueItem> &queue) { item = queue.takeAt(next); });
     const QString address = m_settings.hueIP();
-    // Nothing is retried; a write that did not arrive is said once, so the debug window shows
-    // why a change did not take.
+    m_inFlight.insert(item.endpoint);
     QPointer<ActionQueue> self = this;
-    const QString target = withoutKey(item.endpoint);
-    const auto reportFailure = [self, target](const BridgeResult &reply) {
-        // A write a newer one to the same target replaced is carried by that one.
-        if (reply.ok || !self || reply.failure == BridgeFailure::Superseded)
-            return;
+    m_bridge.send(
+        address, requestFor(item), [self, endpoint = item.endpoint](const BridgeResult &reply) {
+            if (self)
+                self->written(endpoint, reply);
+        });
+}
+
+void ActionQueue::written(const QString &endpoint, const BridgeResult &reply)
+{
+    m_inFlight.remove(endpoint);
+    if (!m_settings.actionQueue().isEmpty())
+        ensureQueueProcessorIsRunning();
+    // Nothing is retried; a write that did not take is said, so the debug window shows why a
+    // change did not happen.
+    const QString target = withoutKey(endpoint);
+    if (!reply.ok) {
         // Sent but not answered: the bridge may well have taken it.
         const QString what = reply.failure == BridgeFailure::TimedOut
             ? QStringLiteral("A change may not have reached the bridge (")
             : QStringLiteral("A change could not be sent to the bridge (");
-        self->m_settings.logger(what + target + QStringLiteral("): ") + reply.error);
-    };
-    if (item.endpoint.contains(QLatin1String("/schedules")))
-        m_bridge.postString(address, item.endpoint, item.body, reportFailure);
-    else
-        m_bridge.putString(address, item.endpoint, item.body, reportFailure);
+        m_settings.logger(what + target + QStringLiteral("): ") + reply.error);
+        return;
+    }
+    // Taken, and maybe refused member by member: told once per endpoint and reason, again when
+    // the reason changes or after the endpoint took a write.
+    QStringList reasons;
+    for (const BridgeRefusal &refusal : refusalsIn(reply.body))
+        reasons << masked(refusal.description.isEmpty()
+                ? QStringLiteral("error %1").arg(refusal.type)
+                : refusal.description,
+            endpoint);
+    const QString reason = reasons.join(QStringLiteral("; "));
+    if (reason.isEmpty()) {
+        m_refusalTold.remove(endpoint);
+        return;
+    }
+    if (m_refusalTold.value(endpoint) == reason)
+        return;
+    m_refusalTold.insert(endpoint, reason);
+    m_settings.logger(
+        QStringLiteral("The bridge refused a change (") + target + QStringLiteral("): ") + reason);
 }

@@ -2,18 +2,21 @@
 
 #include "bridge/DataTypes.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 
 class AppSettings;
 class Clock;
 class HueBridge;
 class QTimer;
 class RepeatingTimer;
+struct BridgeResult;
 
 // The write path: every bridge write waits in AppSettings::actionQueue and a 0.3 s sender
-// takes at most one per tick. A newer absolute item for the same target and property
-// supersedes a waiting one; a newer relative brightness step adds its step to the waiting one,
-// so no step of the user's is lost. A write the bridge never took is said in the in-app log.
+// takes at most one per tick, by the rules of WritePolicy (what replaces what, steps that add
+// up, one write per endpoint in flight). Nothing is retried; a write the bridge never took, or
+// took and refused, is said in the in-app log.
 class ActionQueue final : public QObject
 {
     Q_OBJECT
@@ -31,13 +34,14 @@ public:
     QTimer *actionQueueProcessor() const; // null while the sender is stopped
     void stop(); // waiting items stay for the next start
 
-    // The waiting queue after item arrives: what it supersedes goes, a relative step is added
-    // to the waiting step of the same target, and the item (or the sum) joins at the end.
-    static void enqueue(QList<ActionQueueItem> &queue, const ActionQueueItem &item);
-
 private:
+    bool busy(const QString &endpoint) const { return m_inFlight.contains(endpoint); }
+    void written(const QString &endpoint, const BridgeResult &reply);
+
     AppSettings &m_settings;
     HueBridge &m_bridge;
     const Clock &m_clock;
     RepeatingTimer *m_timer;
+    QSet<QString> m_inFlight; // endpoints with a write on its way
+    QHash<QString, QString> m_refusalTold; // endpoint: the refusal last told of it
 };

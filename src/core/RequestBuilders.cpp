@@ -33,12 +33,13 @@ RequestBuilders::RequestBuilders(AppSettings &settings, ActionQueue &queue)
 {
 }
 
-void RequestBuilders::queue(const QString &endpoint, const QString &body, bool light, bool group,
-    const QString &itemId, const QString &property)
+void RequestBuilders::queue(const QString &endpoint, WriteBody body, bool light, bool group,
+    const QString &itemId, const QString &property, WriteMethod method)
 {
     ActionQueueItem item;
     item.endpoint = endpoint;
-    item.body = body;
+    item.body = std::move(body);
+    item.method = method;
     item.issued_at = m_settings.clock().now();
     item.is_light_update = light;
     item.is_group_update = group;
@@ -47,15 +48,14 @@ void RequestBuilders::queue(const QString &endpoint, const QString &body, bool l
     m_queue.addActionItem(item);
 }
 
-void RequestBuilders::queueLight(const HueLight &lamp, const QString &body, const QString &property)
+void RequestBuilders::queueLight(const HueLight &lamp, WriteBody body, const QString &property)
 {
-    queue(lightEndpoint(lamp), body, true, false, lamp.lamp_id, property);
+    queue(lightEndpoint(lamp), std::move(body), true, false, lamp.lamp_id, property);
 }
 
-void RequestBuilders::queueGroup(
-    const HueGroup &group, const QString &body, const QString &property)
+void RequestBuilders::queueGroup(const HueGroup &group, WriteBody body, const QString &property)
 {
-    queue(groupEndpoint(group), body, false, true, group.group_id, property);
+    queue(groupEndpoint(group), std::move(body), false, true, group.group_id, property);
 }
 
 qsizetype getLampIndex(const QList<HueLight> &lights, const HueLight &lamp)
@@ -102,7 +102,7 @@ qint64 clampedBrightnessStep(qint64 current, qint64 step)
 
 void RequestBuilders::setLampOn(const HueLight &lamp, bool on)
 {
-    queueLight(lamp, encodeBody(HueLampOnOffUpdate {on}), QStringLiteral("on"));
+    queueLight(lamp, HueLampOnOffUpdate {on}, QStringLiteral("on"));
 }
 
 void RequestBuilders::setLampBrightness(const HueLight &lamp, qint64 brightness)
@@ -111,14 +111,12 @@ void RequestBuilders::setLampBrightness(const HueLight &lamp, qint64 brightness)
     const qsizetype i = getLampIndex(m_settings.lights(), lamp);
     if (i != -1)
         m_settings.modifyLights([&](QList<HueLight> &lights) { lights[i].is_on = on; });
-    queueLight(lamp, encodeBody(HueLampBrightnessUpdate {brightness, on, 2}),
-        QStringLiteral("brightness"));
+    queueLight(lamp, HueLampBrightnessUpdate {brightness, on, 2}, QStringLiteral("brightness"));
 }
 
 void RequestBuilders::setLampHue(const HueLight &lamp, qint64 hue)
 {
-    queueLight(lamp, encodeBody(HueLampHueSatUpdate {hue, lamp.saturation, true, 2}),
-        QStringLiteral("hue"));
+    queueLight(lamp, HueLampHueSatUpdate {hue, lamp.saturation, true, 2}, QStringLiteral("hue"));
 }
 
 void RequestBuilders::setLampTemperature(const HueLight &lamp, qint64 temperature)
@@ -128,12 +126,12 @@ void RequestBuilders::setLampTemperature(const HueLight &lamp, qint64 temperatur
     if (!range)
         return;
     const qint64 ct = std::clamp(temperature, range->lowest, range->highest);
-    queueLight(lamp, encodeBody(HueLampTemperatureUpdate {ct, true, 2}), QStringLiteral("ct"));
+    queueLight(lamp, HueLampTemperatureUpdate {ct, true, 2}, QStringLiteral("ct"));
 }
 
 void RequestBuilders::setGroupOn(const HueGroup &group, bool on)
 {
-    queueGroup(group, encodeBody(HueGroupStateUpdate {on}), QStringLiteral("on"));
+    queueGroup(group, HueGroupStateUpdate {on}, QStringLiteral("on"));
 }
 
 void RequestBuilders::setGroupBrightness(const HueGroup &group, qint64 brightness)
@@ -142,8 +140,7 @@ void RequestBuilders::setGroupBrightness(const HueGroup &group, qint64 brightnes
     const qsizetype i = getGroupIndex(m_settings.groups(), group);
     if (i != -1)
         m_settings.modifyGroups([&](QList<HueGroup> &groups) { groups[i].is_on = on; });
-    queueGroup(group, encodeBody(HueGroupBrightnessUpdate {brightness, on, 2}),
-        QStringLiteral("brightness"));
+    queueGroup(group, HueGroupBrightnessUpdate {brightness, on, 2}, QStringLiteral("brightness"));
 }
 
 void RequestBuilders::groupBrightnessIncrease(const HueGroup &group, qint64 brightness)
@@ -160,15 +157,13 @@ void RequestBuilders::groupBrightnessIncrease(const HueGroup &group, qint64 brig
     }
     // The bridge applies the step to its own brightness; the next poll brings it back. It
     // refuses a step beyond ±254 as a whole, and no step needs more to reach either end.
-    queueGroup(group,
-        encodeBody(HueGroupBrightnessIncrease {clampedRelativeStep(brightness), 1, on}),
+    queueGroup(group, HueGroupBrightnessIncrease {clampedRelativeStep(brightness), 1, on},
         QStringLiteral("brightness_increase"));
 }
 
 void RequestBuilders::setGroupHue(const HueGroup &group, qint64 hue)
 {
-    queueGroup(group, encodeBody(HueGroupHueUpdate {hue, group.saturation, true, 2}),
-        QStringLiteral("hue"));
+    queueGroup(group, HueGroupHueUpdate {hue, group.saturation, true, 2}, QStringLiteral("hue"));
 }
 
 void RequestBuilders::setGroupTemperature(const HueGroup &group, qint64 temperature)
@@ -177,14 +172,14 @@ void RequestBuilders::setGroupTemperature(const HueGroup &group, qint64 temperat
     if (!range)
         return;
     const qint64 ct = std::clamp(temperature, range->lowest, range->highest);
-    queueGroup(group, encodeBody(HueGroupTemperatureUpdate {ct, true, 2}), QStringLiteral("ct"));
+    queueGroup(group, HueGroupTemperatureUpdate {ct, true, 2}, QStringLiteral("ct"));
 }
 
 void RequestBuilders::recallScene(const QString &sceneId)
 {
     const QString key = HueBridge::pathSegment(m_settings.hueKey());
     queue(QStringLiteral("api/") + key + QStringLiteral("/groups/0/action"),
-        encodeBody(HueSceneRecall {sceneId}), false, false, sceneId, QStringLiteral("scene"));
+        HueSceneRecall {sceneId}, false, false, sceneId, QStringLiteral("scene"));
 }
 
 void RequestBuilders::autoOffInMinutes(qint64 minutes)
@@ -197,6 +192,7 @@ void RequestBuilders::autoOffInMinutes(qint64 minutes)
     const HueScheduleOffMinutes body {
         HueScheduleCommand {address, QStringLiteral("PUT"), HueScheduleCommandOn {false}}, true,
         timer, true};
-    queue(QStringLiteral("api/") + key + QStringLiteral("/schedules"), encodeBody(body), false,
-        false, QString(), QStringLiteral("schedule"));
+    // Creates a schedule: a POST.
+    queue(QStringLiteral("api/") + key + QStringLiteral("/schedules"), body, false, false,
+        QString(), QStringLiteral("schedule"), WriteMethod::Post);
 }

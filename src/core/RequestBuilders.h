@@ -32,10 +32,10 @@ public:
     AppSettings &settings() const { return m_settings; }
 
 private:
-    void queue(const QString &endpoint, const QString &body, bool light, bool group,
-        const QString &itemId, const QString &property);
-    void queueLight(const HueLight &lamp, const QString &body, const QString &property);
-    void queueGroup(const HueGroup &group, const QString &body, const QString &property);
+    void queue(const QString &endpoint, WriteBody body, bool light, bool group,
+        const QString &itemId, const QString &property, WriteMethod method = WriteMethod::Put);
+    void queueLight(const HueLight &lamp, WriteBody body, const QString &property);
+    void queueGroup(const HueGroup &group, WriteBody body, const QString &property);
 
     AppSettings &m_settings;
     ActionQueue &m_queue;

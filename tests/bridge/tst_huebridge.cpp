@@ -22,8 +22,7 @@ struct Outcome
 };
 
 // Issues one request and waits (event loop running) until its completion has run.
-Outcome request(HueBridge &client, const QByteArray &method, const QString &address,
-    const QString &endpoint, const QString &body = {})
+Outcome request(HueBridge &client, const QString &address, const BridgeRequest &r)
 {
     auto outcome = std::make_shared<Outcome>();
     auto done = [outcome](const BridgeResult &r) {
@@ -31,12 +30,7 @@ Outcome request(HueBridge &client, const QByteArray &method, const QString &addr
         outcome->result = r;
         outcome->onGuiThread = outcome->onGuiThread && QThread::currentThread() == qApp->thread();
     };
-    if (method == "GET")
-        client.getString(address, endpoint, done);
-    else if (method == "POST")
-        client.postString(address, endpoint, body, done);
-    else
-        client.putString(address, endpoint, body, done);
+    client.send(address, r, done);
     // Never in place: nothing has completed when the call returns.
     if (outcome->calls != 0)
         qFatal("completion ran in place");
@@ -48,6 +42,16 @@ Outcome request(HueBridge &client, const QByteArray &method, const QString &addr
     if (!roundTripSentinel(client, refused.address()))
         qWarning("sentinel request did not complete");
     return *outcome;
+}
+
+// The same through the three operations: a GET and a PUT as repeatable, a POST not.
+Outcome request(HueBridge &client, const QByteArray &method, const QString &address,
+    const QString &endpoint, const QString &body = {})
+{
+    const BridgeRequest::Method m = method == "GET" ? BridgeRequest::Method::Get
+        : method == "POST"                          ? BridgeRequest::Method::Post
+                                                    : BridgeRequest::Method::Put;
+    return request(client, address, {m, endpoint, body.toUtf8(), m != BridgeRequest::Method::Post});
 }
 
 } // namespace
@@ -66,7 +70,7 @@ private slots:
         };
         if (loaded())
             QSKIP("the TLS library was loaded before this test");
-        HueBridge client = HueBridge::withBundledCertificates();
+        HueBridge client = HueBridge::withBundledCertificates({});
         QVERIFY(!loaded());
         // The first request reads the pins, which does load it.
         const RefusedPort refused;
@@ -359,9 +363,9 @@ private slots:
         // A first request opens the connection, so that the short deadline below is spent
         // waiting for the answer, not on the handshake of a loaded machine.
         QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
-        client.setRequestDeadline(300);
         bridge.setReply("GET", "/api/secretkey/lights", stalled);
-        const Outcome o = request(client, "GET", bridge.address(), "api/secretkey/lights");
+        const Outcome o = request(client, bridge.address(),
+            {BridgeRequest::Method::Get, "api/secretkey/lights", {}, true, 300});
         QCOMPARE(o.calls, 1);
         QVERIFY(o.onGuiThread);
         QVERIFY(!o.result.ok);
@@ -370,10 +374,11 @@ private slots:
         QCOMPARE(bridge.requests().size(), 2);
         // The connection was given up, not left to the stalled reply.
         QTRY_COMPARE_WITH_TIMEOUT(bridge.abandonedRequests(), 1, 10000);
-        // The next request needs a new handshake, which the short deadline would not allow on a
+        // The next request needs a new handshake, which a short deadline would not allow on a
         // loaded machine.
-        client.setRequestDeadline(60000);
-        QVERIFY(request(client, "GET", bridge.address(), "api").result.ok);
+        QVERIFY(
+            request(client, bridge.address(), {BridgeRequest::Method::Get, "api", {}, true, 60000})
+                .result.ok);
     }
 
     void parallelRequestsStayWithinLimit_data()
@@ -390,9 +395,10 @@ private slots:
         FixtureBridge bridge;
         QVERIFY(bridge.start());
         bridge.setDefaultReply({200, "[]", "application/json", 50});
-        HueBridge client({bridge.caCertificate()});
+        BridgeClientSettings settings;
         if (limit > 0)
-            client.setMaxParallelRequests(limit);
+            settings.maxParallelRequests = limit;
+        HueBridge client({bridge.caCertificate()}, settings);
         int ok = 0;
         auto done = [&ok](const BridgeResult &r) { ok += r.ok ? 1 : 0; };
         for (int i = 0; i < 5; ++i)
@@ -408,9 +414,8 @@ private slots:
         FixtureBridge bridge;
         QVERIFY(bridge.start());
         bridge.setDefaultReply({200, "[]", "application/json", 50});
-        HueBridge client({bridge.caCertificate()});
         // One at a time, so that the order of sending is the order of arrival.
-        client.setMaxParallelRequests(1);
+        HueBridge client({bridge.caCertificate()}, {10000, 1});
         int calls = 0;
         auto done = [&calls](const BridgeResult &) { ++calls; };
         // One GET fills the limit, two more wait; the writes issued after them go first.
@@ -434,8 +439,7 @@ private slots:
         FixtureBridge::Reply hanging {200, "{}"};
         hanging.neverReply = true;
         bridge.setDefaultReply(hanging);
-        HueBridge client({bridge.caCertificate()});
-        client.setRequestDeadline(1000);
+        HueBridge client({bridge.caCertificate()}, {1000});
         QList<BridgeResult> gets;
         std::optional<BridgeResult> put;
         // More polls than connections a client would open, then the user's click.
@@ -443,20 +447,51 @@ private slots:
             client.getString(bridge.address(), QString("api/k/lights/%1").arg(i),
                 [&gets](const BridgeResult &r) { gets << r; });
         // The write waits behind the held polls; its own deadline outlasts theirs.
-        client.setRequestDeadline(20000);
-        client.putString(bridge.address(), "api/k/groups/1/action", R"({"on":true})",
+        client.send(bridge.address(),
+            {BridgeRequest::Method::Put, "api/k/groups/1/action", R"({"on":true})", true, 20000},
             [&put](const BridgeResult &r) { put = r; });
         QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 3, 10000);
         bridge.setDefaultReply({200, R"([{"success":{}}])"});
         QTRY_VERIFY_WITH_TIMEOUT(put.has_value(), 20000);
         QVERIFY(put->ok);
         QTRY_COMPARE_WITH_TIMEOUT(gets.size(), 6, 20000);
-        int failed = 0;
+        // The three the hanging bridge held failed at their deadline; the three that waited
+        // behind them were given up unsent or answered once the bridge spoke again.
+        int timedOut = 0;
         for (const BridgeResult &r : gets)
-            failed += r.ok ? 0 : 1;
-        // The three the hanging bridge held, and the three waiting behind them: each deadline
-        // counts from the hand-over, waiting included.
-        QCOMPARE(failed, 6);
+            timedOut += r.failure == BridgeFailure::TimedOut ? 1 : 0;
+        QCOMPARE(timedOut, 3);
+    }
+
+    // A request that waited for the one connection behind a stalled one goes out when that one
+    // fails at its deadline, and then has its own whole deadline.
+    void aRequestThatWaitedHasItsWholeDeadline()
+    {
+        constexpr int Deadline = 2000;
+        FixtureBridge bridge;
+        QVERIFY(bridge.start());
+        bridge.setDefaultReply({200, "[]"});
+        FixtureBridge::Reply hang;
+        hang.neverReply = true;
+        bridge.setReply("GET", "/api/k/lights", hang);
+        FixtureBridge::Reply late {200, R"([{"success":{}}])"};
+        late.delayMs = Deadline / 2;
+        bridge.setReply("PUT", "/api/k/lights/1/state", late);
+        HueBridge client({bridge.caCertificate()}, {Deadline, 1});
+        // The connection is open first, so that the deadlines are spent on answers.
+        QVERIFY(
+            request(client, bridge.address(), {BridgeRequest::Method::Get, "api", {}, true, 60000})
+                .result.ok);
+        std::optional<BridgeResult> get;
+        std::optional<BridgeResult> put;
+        client.getString(
+            bridge.address(), "api/k/lights", [&get](const BridgeResult &r) { get = r; });
+        client.putString(bridge.address(), "api/k/lights/1/state", R"({"on":false})",
+            [&put](const BridgeResult &r) { put = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(put.has_value(), 4 * Deadline);
+        QVERIFY(get.has_value());
+        QCOMPARE(get->failure, BridgeFailure::TimedOut);
+        QVERIFY2(put->ok, qPrintable(put->error));
     }
 
     void waitingDuplicateGetsShareOneReply()
@@ -465,8 +500,7 @@ private slots:
         QVERIFY(bridge.start());
         bridge.setDefaultReply({200, "[]", "application/json", 50});
         bridge.setReply("GET", "/api/k/lights", {200, R"({"1":{}})"});
-        HueBridge client({bridge.caCertificate()});
-        client.setMaxParallelRequests(1);
+        HueBridge client({bridge.caCertificate()}, {10000, 1});
         QList<BridgeResult> results;
         auto done = [&results](const BridgeResult &r) { results << r; };
         client.getString(bridge.address(), "api/k/groups", done);
@@ -505,8 +539,8 @@ private slots:
         huge.generatedBodySize = size;
         huge.chunked = chunked;
         bridge.setReply("GET", "/api/secretkey/lights", huge);
-        HueBridge client({bridge.caCertificate()});
-        client.setRequestDeadline(60000); // only the size may fail it, however loaded the machine
+        // Only the size may fail it, however loaded the machine.
+        HueBridge client({bridge.caCertificate()}, {60000});
         const Outcome o = request(client, "GET", bridge.address(), "api/secretkey/lights");
         QCOMPARE(o.calls, 1);
         QCOMPARE(o.result.ok, ok);
@@ -531,8 +565,7 @@ private slots:
         bridge.setDefaultReply({200, "[]", "application/json", 200});
         int calls = 0;
         {
-            HueBridge client({bridge.caCertificate()});
-            client.setMaxParallelRequests(1);
+            HueBridge client({bridge.caCertificate()}, {10000, 1});
             client.getString(bridge.address(), "api/k/lights", [&calls](auto &) { ++calls; });
             client.putString(
                 bridge.address(), "api/k/lights/1/state", "{}", [&calls](auto &) { ++calls; });
@@ -602,35 +635,38 @@ private slots:
     void connectionClosedByTheBridge_data()
     {
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("repeatable"); // a PUT that may not, a relative step say
         QTest::addColumn<bool>("warm"); // a first request has opened a connection to reuse
         QTest::addColumn<bool>("closedWhileIdle");
         QTest::addColumn<int>("closes"); // requests the bridge closes instead of answering
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("sent"); // times the request reached the bridge
-        const QString on = R"({"on":true})";
         QTest::newRow("closed while idle")
-            << QByteArray("GET") << on << true << true << 0 << true << 1;
+            << QByteArray("GET") << true << true << true << 0 << true << 1;
         QTest::newRow("GET closed as it arrives")
-            << QByteArray("GET") << on << true << false << 1 << true << 2;
+            << QByteArray("GET") << true << true << false << 1 << true << 2;
         QTest::newRow("PUT closed as it arrives")
-            << QByteArray("PUT") << on << true << false << 1 << true << 2;
-        // A POST and a relative step go on a new connection of their own, so they are never
-        // sent twice.
+            << QByteArray("PUT") << true << true << false << 1 << true << 2;
+        // A POST, and a write that may not go twice, are handed to the HTTP library so that it
+        // cannot send them again: on a kept-alive connection the bridge closes as they arrive,
+        // they fail.
         QTest::newRow("POST closed as it arrives")
-            << QByteArray("POST") << on << true << false << 1 << false << 1;
-        QTest::newRow("relative step closed as it arrives")
-            << QByteArray("PUT") << R"({"bri_inc":50,"transitiontime":1,"on":true})" << true
-            << false << 1 << false << 1;
+            << QByteArray("POST") << false << true << false << 1 << false << 1;
+        QTest::newRow("unrepeatable PUT closed as it arrives")
+            << QByteArray("PUT") << false << true << false << 1 << false << 1;
+        QTest::newRow("unrepeatable PUT after the connection closed while idle")
+            << QByteArray("PUT") << false << true << true << 0 << true << 1;
+        QTest::newRow("unrepeatable PUT on a new connection")
+            << QByteArray("PUT") << false << false << false << 0 << true << 1;
         QTest::newRow("closed again on the new connection")
-            << QByteArray("GET") << on << true << false << 2 << false << 2;
+            << QByteArray("GET") << true << true << false << 2 << false << 2;
         QTest::newRow("closed on a new connection")
-            << QByteArray("GET") << on << false << false << 1 << false << 1;
+            << QByteArray("GET") << true << false << false << 1 << false << 1;
     }
     void connectionClosedByTheBridge()
     {
         QFETCH(QByteArray, method);
-        QFETCH(QString, body);
+        QFETCH(bool, repeatable);
         QFETCH(bool, warm);
         QFETCH(bool, closedWhileIdle);
         QFETCH(int, closes);
@@ -658,119 +694,17 @@ private slots:
                 if (r.path == path && ++seen > closes)
                     bridge.setReply(method, path, {200, R"([{"success":{}}])"});
             });
-        const Outcome o = request(client, method, bridge.address(), path.mid(1), body);
+        const BridgeRequest::Method m = method == "GET" ? BridgeRequest::Method::Get
+            : method == "POST"                          ? BridgeRequest::Method::Post
+                                                        : BridgeRequest::Method::Put;
+        const Outcome o = request(client, bridge.address(),
+            {m, QString::fromLatin1(path.mid(1)), R"({"on":true})", repeatable, 0});
         QCOMPARE(o.calls, 1);
         QCOMPARE(o.result.ok, ok);
         if (!ok)
             QVERIFY2(o.result.error.contains("closed the connection"), qPrintable(o.result.error));
         QVERIFY(!o.result.error.contains("secretkey"));
         QCOMPARE(seen, sent);
-    }
-
-    // Writes to two lights alternate while the bridge is silent: the first to each goes out,
-    // every newer one takes the place of the one waiting, and when the bridge speaks again
-    // only the newest goes, so that the last to arrive is the last made.
-    void writesDuringAStallArriveNewestLast()
-    {
-        FixtureBridge bridge;
-        QVERIFY(bridge.start());
-        bridge.setDefaultReply({200, R"([{"success":{}}])"});
-        HueBridge client({bridge.caCertificate()});
-        bridge.setSilent(true);
-        const auto body = [](int i) {
-            return QString(R"({"bri":%1,"on":true,"transitiontime":%2})")
-                .arg(i % 2 ? 250 : 10)
-                .arg(i);
-        };
-        QList<BridgeResult> results;
-        constexpr int Writes = 40;
-        for (int i = 0; i < Writes; ++i) {
-            for (const char *light : {"1", "2"})
-                client.putString(bridge.address(), QString("api/k/lights/%1/state").arg(light),
-                    body(i), [&results](const BridgeResult &r) { results << r; });
-            QCoreApplication::processEvents();
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 2, 10000);
-        bridge.setSilent(false);
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2 * Writes, 20000);
-        // A second completion would arrive before the sentinel's answer.
-        QVERIFY(roundTripSentinel(client, bridge.address()));
-        QCOMPARE(results.size(), 2 * Writes);
-        for (const char *light : {"1", "2"}) {
-            QList<QByteArray> arrived;
-            for (const FixtureBridge::Request &r : bridge.requests())
-                if (r.path == QByteArray("/api/k/lights/") + light + "/state")
-                    arrived << r.body;
-            QCOMPARE(arrived, (QList<QByteArray> {body(0).toUtf8(), body(Writes - 1).toUtf8()}));
-        }
-        int superseded = 0;
-        int ok = 0;
-        for (const BridgeResult &r : results) {
-            superseded += r.failure == BridgeFailure::Superseded ? 1 : 0;
-            ok += r.ok ? 1 : 0;
-        }
-        QCOMPARE(ok, 4);
-        QCOMPARE(superseded, 2 * Writes - 4);
-    }
-
-    // What waits behind a write in flight to one endpoint: the same rules as the action queue.
-    void waitingWritesToOneEndpoint_data()
-    {
-        QTest::addColumn<QString>("endpoint");
-        QTest::addColumn<QStringList>("made"); // after a first write that is in flight
-        QTest::addColumn<QStringList>("sent"); // what follows the first write, in order
-        const QString light = "api/k/lights/1/state";
-        const QString bri10 = R"({"bri":10,"on":true,"transitiontime":2})";
-        const QString bri20 = R"({"bri":20,"on":true,"transitiontime":2})";
-        const QString step10 = R"({"bri_inc":10,"transitiontime":1,"on":true})";
-        const QString step20 = R"({"bri_inc":20,"transitiontime":1,"on":true})";
-        const QString step30 = R"({"bri_inc":30,"transitiontime":1,"on":true})";
-        const QString off = R"({"on":false})";
-        QTest::newRow("a newer absolute write replaces the waiting one")
-            << light << QStringList {bri10, bri20} << QStringList {bri20};
-        QTest::newRow("waiting steps add up")
-            << light << QStringList {step10, step20} << QStringList {step30};
-        QTest::newRow("steps add up within the step range")
-            << light
-            << QStringList {R"({"bri_inc":200,"transitiontime":1,"on":true})",
-                   R"({"bri_inc":200,"transitiontime":1,"on":true})"}
-            << QStringList {R"({"bri_inc":254,"transitiontime":1,"on":true})"};
-        QTest::newRow("a step waits behind an absolute write")
-            << light << QStringList {bri10, step20} << QStringList {bri10, step20};
-        QTest::newRow("an absolute brightness replaces waiting steps")
-            << light << QStringList {step10, step20, bri20} << QStringList {bri20};
-        QTest::newRow("a write setting fewer members waits behind")
-            << light << QStringList {bri10, off} << QStringList {bri10, off};
-        QTest::newRow("one setting more members replaces")
-            << light << QStringList {off, bri10} << QStringList {bri10};
-        const QString all = "api/k/groups/0/action";
-        QTest::newRow("a scene replaces only itself")
-            << all << QStringList {R"({"scene":"a"})", R"({"scene":"b"})", R"({"scene":"b"})"}
-            << QStringList {R"({"scene":"a"})", R"({"scene":"b"})"};
-    }
-    void waitingWritesToOneEndpoint()
-    {
-        QFETCH(QString, endpoint);
-        QFETCH(QStringList, made);
-        QFETCH(QStringList, sent);
-        FixtureBridge bridge;
-        QVERIFY(bridge.start());
-        bridge.setDefaultReply({200, R"([{"success":{}}])"});
-        HueBridge client({bridge.caCertificate()});
-        bridge.setSilent(true);
-        int calls = 0;
-        auto done = [&calls](const BridgeResult &) { ++calls; };
-        client.putString(bridge.address(), endpoint, R"({"on":true})", done);
-        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), 1, 10000);
-        for (const QString &body : made)
-            client.putString(bridge.address(), endpoint, body, done);
-        bridge.setSilent(false);
-        QTRY_COMPARE_WITH_TIMEOUT(calls, made.size() + 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(bridge.requests().size(), sent.size() + 1, 10000);
-        QStringList arrived;
-        for (const FixtureBridge::Request &r : bridge.requests().mid(1))
-            arrived << QString::fromUtf8(r.body);
-        QCOMPARE(arrived, sent);
     }
 
     // Framing that leaves the end of a reply to guesswork fails, and the connection it came
@@ -850,8 +784,7 @@ private slots:
         flood.rawRepeat = repeated;
         flood.rawRepeatBytes = 256 * 1024 * 1024;
         bridge.setReply("GET", "/api/k/lights", flood);
-        HueBridge client({bridge.caCertificate()});
-        client.setRequestDeadline(30000);
+        HueBridge client({bridge.caCertificate()}, {30000});
         const Outcome o = request(client, "GET", bridge.address(), "api/k/lights");
         QCOMPARE(o.calls, 1);
         QVERIFY(!o.result.ok);

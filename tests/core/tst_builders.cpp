@@ -167,8 +167,10 @@ private slots:
         QCOMPARE(env.settings().actionQueue().size(), 1);
         const ActionQueueItem &i = env.settings().actionQueue().first();
         QVERIFY(i.endpoint == endpoint); // carries a key: never print it
-        QVERIFY2(
-            i.body == body, qPrintable(i.body.contains("key") ? QString("body differs") : i.body));
+        const QString sent = encodeBody(i.body);
+        QVERIFY2(sent == body, qPrintable(sent.contains("key") ? QString("body differs") : sent));
+        // A schedule is created: the one write that is a POST.
+        QCOMPARE(i.method, property == "schedule" ? WriteMethod::Post : WriteMethod::Put);
         QCOMPARE(i.is_light_update, kind == "L");
         QCOMPARE(i.is_group_update, kind == "G");
         QCOMPARE(i.item_id, itemId);
@@ -226,7 +228,7 @@ private slots:
         QCOMPARE(env.settings().groups()[0].brightness, live);
         QCOMPARE(env.settings().groups()[0].is_on, on);
         CoreTestEnv::settle();
-        const QString body = env.settings().actionQueue().first().body;
+        const QString body = encodeBody(env.settings().actionQueue().first().body);
         QCOMPARE(body,
             QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
                 .arg(step)
@@ -259,7 +261,7 @@ private slots:
         env.builders().groupBrightnessIncrease(g, step);
         QCOMPARE(env.settings().groups()[0].brightness, live);
         CoreTestEnv::settle();
-        QCOMPARE(env.settings().actionQueue().first().body,
+        QCOMPARE(encodeBody(env.settings().actionQueue().first().body),
             QString(R"({"bri_inc":%1,"transitiontime":1,"on":%2})")
                 .arg(sent)
                 .arg(live > 4 ? "true" : "false"));
@@ -270,7 +272,7 @@ private slots:
         CoreTestEnv env;
         env.builders().groupBrightnessIncrease(group("9", 20), -50);
         CoreTestEnv::settle();
-        QCOMPARE(env.settings().actionQueue().first().body,
+        QCOMPARE(encodeBody(env.settings().actionQueue().first().body),
             R"({"bri_inc":-50,"transitiontime":1,"on":true})");
         QVERIFY(env.settings().groups().isEmpty());
     }
@@ -331,8 +333,8 @@ private slots:
             return;
         }
         QCOMPARE(queued.size(), 1);
-        QCOMPARE(
-            queued.first().body, QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(sent));
+        QCOMPARE(encodeBody(queued.first().body),
+            QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(sent));
     }
 
     void otherBuildersLeaveLiveRecordsAlone()

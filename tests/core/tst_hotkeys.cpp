@@ -123,7 +123,7 @@ private slots:
         CoreTestEnv::settle();
         QStringList got, targets;
         for (const auto &i : env.settings().actionQueue()) {
-            got << i.body;
+            got << encodeBody(i.body);
             targets << i.item_id;
         }
         QCOMPARE(got, bodies);

@@ -154,7 +154,8 @@ private slots:
         QVERIFY(live().is_on);
         QCOMPARE(env->queue().size(), 1);
         QCOMPARE(env->queue().first().endpoint, QString("api/rowkey/groups/1/action"));
-        QCOMPARE(env->queue().first().body, QString(R"({"ct":326,"on":true,"transitiontime":2})"));
+        QCOMPARE(encodeBody(env->queue().first().body),
+            QString(R"({"ct":326,"on":true,"transitiontime":2})"));
     }
 
     void sliderFieldAndOnOff()
@@ -169,8 +170,9 @@ private slots:
         QVERIFY(live(1).is_on);
         env->settle();
         QCOMPARE(env->queue().size(), 2);
-        QCOMPARE(env->queue()[0].body, QString(R"({"bri":3,"on":false,"transitiontime":2})"));
-        QCOMPARE(env->queue()[1].body,
+        QCOMPARE(encodeBody(env->queue()[0].body),
+            QString(R"({"bri":3,"on":false,"transitiontime":2})"));
+        QCOMPARE(encodeBody(env->queue()[1].body),
             QString(R"({"hue":32767,"sat":150,"on":true,"transitiontime":2})"));
         QVERIFY(env->queue()[1].is_group_update);
     }
@@ -187,7 +189,7 @@ private slots:
         QVERIFY(live(0).is_on);
         env->settle();
         QCOMPARE(env->queue().size(), 1);
-        QCOMPARE(env->queue().first().body, QString(R"({"on":true})"));
+        QCOMPARE(encodeBody(env->queue().first().body), QString(R"({"on":true})"));
     }
 
     void vanishedGroupQueuesNothing()

@@ -100,7 +100,7 @@ class TestKeyboard : public QObject
         QList<QJsonObject> bodies;
         for (const ActionQueueItem &item : env->queue())
             if (item.endpoint == endpoint)
-                bodies << QJsonDocument::fromJson(item.body.toUtf8()).object();
+                bodies << QJsonDocument::fromJson(encodeBodyBytes(item.body)).object();
         return bodies;
     }
 

@@ -99,7 +99,7 @@ private slots:
         const ActionQueueItem &item = env->queue().first();
         QCOMPARE(item.endpoint, QString("api/rowkey/lights/2/state"));
         QCOMPARE(item.property, QString("brightness"));
-        QCOMPARE(item.body,
+        QCOMPARE(encodeBody(item.body),
             QString(R"({"bri":%1,"on":%2,"transitiontime":2})")
                 .arg(brightness)
                 .arg(on ? "true" : "false"));
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(live().is_on);
         env->settle();
         QCOMPARE(env->queue().size(), 1); // the drag's writes replace one another
-        QCOMPARE(env->queue().first().body,
+        QCOMPARE(encodeBody(env->queue().first().body),
             QString(R"({"hue":%1,"sat":%2,"on":true,"transitiontime":2})")
                 .arg(hue)
                 .arg(saturation));
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(live().color_temperature, ct);
         QVERIFY(live().is_on);
         QCOMPARE(env->queue().size(), 1);
-        QCOMPARE(env->queue().first().body,
+        QCOMPARE(encodeBody(env->queue().first().body),
             QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(ct));
     }
 
@@ -220,7 +220,7 @@ private slots:
         }
         QCOMPARE(live().color_temperature, ct);
         QCOMPARE(env->queue().size(), 1);
-        QCOMPARE(env->queue().first().body,
+        QCOMPARE(encodeBody(env->queue().first().body),
             QString(R"({"ct":%1,"on":true,"transitiontime":2})").arg(ct));
     }
 
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(live().is_on);
         env->settle();
         QCOMPARE(env->queue().size(), 1);
-        QCOMPARE(env->queue().first().body, QString(R"({"on":true})"));
+        QCOMPARE(encodeBody(env->queue().first().body), QString(R"({"on":true})"));
         QCOMPARE(env->queue().first().property, QString("on"));
         QCOMPARE(button->text(), QString("ON"));
     }

@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(item.property, QString("scene"));
         QCOMPARE(item.item_id, QString("3"));
         QCOMPARE(item.endpoint, QString("api/k/groups/0/action"));
-        QCOMPARE(item.body, QString(R"({"scene":"3"})"));
+        QCOMPARE(encodeBody(item.body), QString(R"({"scene":"3"})"));
         QVERIFY(popover->isVisible()); // stays open
     }
 

@@ -542,7 +542,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, kDesktopWaitMs);
         QVERIFY(seen[0].endpoint == "api/k/groups/1/action"
             && seen[1].endpoint == "api/k/groups/2/action");
-        QCOMPARE(seen[0].body, R"({"on":false})");
+        QCOMPARE(encodeBody(seen[0].body), R"({"on":false})");
         QVERIFY(!settings.groups()[0].is_on && !settings.groups()[1].is_on);
 
         // The combination another program holds was reported, not fatal.

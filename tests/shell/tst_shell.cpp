@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(queue.size(), endpoints.size());
         for (int i = 0; i < queue.size(); ++i) {
             QVERIFY(queue[i].endpoint == endpoints[i]);
-            QVERIFY(queue[i].body.contains(bodies[i]));
+            QVERIFY(encodeBody(queue[i].body).contains(bodies[i]));
         }
         // The records themselves wait for the bridge's answer.
         for (const HueLight &l : env.settings().lights())
@@ -303,7 +303,7 @@ private slots:
         item->trigger();
         env.settle();
         QCOMPARE(env.settings().actionQueue().size(), 1);
-        QVERIFY(env.settings().actionQueue().first().body.contains(timer));
+        QVERIFY(encodeBody(env.settings().actionQueue().first().body).contains(timer));
     }
 
     void settingsItemShowsSettingsAndClosesPanel()
@@ -591,7 +591,8 @@ private slots:
         QCOMPARE(queue.size(), endpoints.size());
         for (int i = 0; i < queue.size(); ++i) {
             QVERIFY(queue[i].endpoint == endpoints[i]);
-            QVERIFY2(queue[i].body.contains(body), qPrintable(queue[i].body));
+            QVERIFY2(
+                encodeBody(queue[i].body).contains(body), qPrintable(encodeBody(queue[i].body)));
         }
         QVERIFY(!env.shell.preferencesWindowBuilt()); // the hotkeys need no settings window
     }
