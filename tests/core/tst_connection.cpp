@@ -555,10 +555,14 @@ private slots:
         env.builders().autoOffInMinutes(30);
         env.builders().recallScene("s1");
         CoreTestEnv::settle();
-        for (int i = 0; i < 3; ++i)
+        // One write per tick, each tick after the bridge has the last write, as with the 0.3 s
+        // sender: the three go on connections of their own, where they could overtake.
+        for (int i = 0; i < 3; ++i) {
             env.app.queue().actionQueueProcessorTick();
+            QTRY_COMPARE(m_bridge->requests().size(), i + 1);
+        }
         QVERIFY(!env.app.queue().actionQueueProcessor());
-        QTRY_COMPARE(m_bridge->requestLines(kStandIns),
+        QCOMPARE(m_bridge->requestLines(kStandIns),
             (QStringList {"PUT /api/KEY/lights/3/state", "POST /api/KEY/schedules",
                 "PUT /api/KEY/groups/0/action"}));
         QCOMPARE(m_bridge->requests()[2].body, R"({"scene":"s1"})");
